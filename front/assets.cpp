@@ -1,0 +1,76 @@
+// Loading the pictures, the music and the sound effects at start-up. Nothing
+// loaded here is ever freed: it all lives until the process ends.
+#include "assets.h"
+
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+SDL_Surface* screen = nullptr;
+SDL_Surface* sprites = nullptr;
+SDL_Surface* background = nullptr;
+SDL_Surface* help_image = nullptr;
+Mix_Music* music = nullptr;
+uint8_t audio_on = 0;
+
+SDL_Surface* load_image(const char* path) {
+    SDL_Surface* loaded = IMG_Load(path);
+    if (loaded == nullptr) {
+        std::fprintf(stderr, "Can't load image '%s': %s\n", path, SDL_GetError());
+        std::exit(1);
+    }
+    // Without a video mode this SDL crashes inside the conversion instead of failing, so
+    // a window that could not be opened is reported here the way the conversion would.
+    if (SDL_GetVideoSurface() == nullptr) {
+        SDL_SetError("No video mode has been set");
+        std::fprintf(stderr, "Can't convert image to display format: %s\n", SDL_GetError());
+        std::exit(1);
+    }
+    SDL_Surface* converted = SDL_DisplayFormatAlpha(loaded);
+    if (converted == nullptr) {
+        std::fprintf(stderr, "Can't convert image to display format: %s\n", SDL_GetError());
+        std::exit(1);
+    }
+    SDL_FreeSurface(loaded);
+    return converted;
+}
+
+void set_window_icon() {
+    // SDL_WM_SetIcon crashes when the video device never came up; there is no window to decorate then anyway.
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+    SDL_Surface* icon = IMG_Load(icon_path);
+    if (icon == nullptr) return;
+    SDL_WM_SetIcon(icon, nullptr);
+    SDL_FreeSurface(icon);
+}
+
+void load_pictures() {
+    sprites = load_image(sprites_path);
+    background = load_image(background_path);
+    help_image = load_image(help_path);
+}
+
+void start_audio() {
+    if (Mix_OpenAudio(22050, AUDIO_S16LSB, 1, 1024) != 0) {
+        std::printf("No audio: %s\n", SDL_GetError());
+        return;
+    }
+    audio_on = 1;
+    music = Mix_LoadMUS(music_path);
+    if (music != nullptr) {
+        Mix_VolumeMusic(64);
+        Mix_PlayMusic(music, -1);
+    } else {
+        std::printf("Can't load music: %s\n", SDL_GetError());
+    }
+    Mix_AllocateChannels(16);
+    for (SoundSlot& slot : sounds) {
+        slot.chunk = Mix_LoadWAV_RW(SDL_RWFromFile(slot.path, "rb"), 1);
+        if (slot.chunk == nullptr) {
+            std::fprintf(stderr, "Error loading wav: %s\n", SDL_GetError());
+            std::exit(1);
+        }
+        Mix_VolumeChunk(slot.chunk, 128);
+    }
+}

@@ -1,0 +1,28 @@
+// velto: start-up in its fixed order, then the one event loop that feeds the
+// game and draws a frame after every tick.
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "assets.h"
+#include "game.h"
+#include "input.h"
+#include "sink.h"
+
+int main() {
+    SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE);
+    std::atexit(SDL_Quit);
+    SDL_WM_SetCaption("Game", "Game");
+    set_window_icon();
+    screen = SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0);
+    SDL_EnableKeyRepeat(100, 40);
+    load_pictures();
+    start_audio();
+    SDL_AddTimer(TICK_MS, on_timer, nullptr);
+    Game* game = game_create();
+    if (game == nullptr) std::exit(1);
+    game_set_sink(game, on_game_event);
+    SDL_Event event;
+    while (SDL_WaitEvent(&event) != 0) handle_event(game, &event);
+    return 0;
+}

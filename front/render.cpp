@@ -1,0 +1,121 @@
+// Redrawing the whole window from the game record after every tick: background,
+// board, cursor, score, state banner and the points popup, all shaken while
+// the earthquake lasts.
+#include "render.h"
+
+#include <SDL_mixer.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "assets.h"
+
+SDL_Rect sprite_rects[SPRITE_COUNT] = {
+    {0, 0, 64, 32},    // cursor, two cells wide
+    {64, 0, 192, 32},  // prompt strip
+    // blocks of colours 1 to 6
+    {0, 32, 32, 32}, {32, 32, 32, 32}, {64, 32, 32, 32}, {96, 32, 32, 32}, {128, 32, 32, 32}, {160, 32, 32, 32},
+    // burst frames 1 to 5
+    {0, 64, 32, 32}, {32, 64, 32, 32}, {64, 64, 32, 32}, {96, 64, 32, 32}, {128, 64, 32, 32},
+    // popups for 5, 10 and 15 points
+    {160, 64, 32, 32}, {192, 64, 32, 32}, {224, 64, 32, 32},
+    {0, 96, 32, 32},    // empty cell
+    {32, 96, 128, 32},  // pause banner
+    // digits 0 to 4, then 5 to 9
+    {0, 128, 32, 32}, {32, 128, 32, 32}, {64, 128, 32, 32}, {96, 128, 32, 32}, {128, 128, 32, 32},
+    {0, 160, 32, 32}, {32, 160, 32, 32}, {64, 160, 32, 32}, {96, 160, 32, 32}, {128, 160, 32, 32},
+    {0, 192, 192, 64},  // game-over banner
+};
+
+Popup popup = {};
+int32_t frame_phase = 0;
+
+// The jitter draws from the rules' generator, so how many numbers a frame takes
+// shapes every later block and column of the game: two per blit, x first.
+static int jitter(int32_t shake) {
+    int32_t l = shake / 2;
+    if (l < 2) l = 1;
+    return std::rand() % l - l / 2;
+}
+
+static void blit_whole(SDL_Surface* picture) {
+    SDL_Rect dest{0, 0, 0, 0};
+    SDL_UpperBlit(picture, nullptr, screen, &dest);
+}
+
+static void blit_sprite(int sprite, int x, int y, int32_t shake) {
+    if (shake != 0) {
+        x += jitter(shake);
+        y += jitter(shake);
+    }
+    SDL_Rect dest{static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
+    SDL_UpperBlit(sprites, &sprite_rects[sprite], screen, &dest);
+}
+
+static void draw_board(const Game* game) {
+    for (int row = 0; row < BOARD_ROWS; ++row) {
+        for (int col = 0; col < BOARD_COLS; ++col) {
+            const Cell& cell = game->cells[col][row];
+            if (cell.colour < 1 || cell.colour > game->colours || game->state == STATE_PAUSED) {
+                blit_sprite(SPR_EMPTY, 32 * col, 32 * row, game->shake);
+                continue;
+            }
+            blit_sprite(SPR_BLOCK + cell.colour - 1, 32 * col, 32 * row, game->shake);
+            if (cell.clearing != 0) blit_sprite(SPR_BURST + cell.clearing - 1, 32 * col, 32 * row, game->shake);
+        }
+    }
+}
+
+static void draw_score(const Game* game) {
+    char text[7];
+    std::snprintf(text, sizeof text, "%*d", 6, game->shown_score);
+    const size_t length = std::strlen(text);
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] < '0' || text[i] > '9') continue;
+        blit_sprite(SPR_DIGIT + (text[i] - '0'), 32 * static_cast<int>(i), 0, game->shake);
+    }
+}
+
+static void draw_banner(const Game* game) {
+    switch (game->state) {
+        case STATE_TITLE:
+            blit_sprite(SPR_PROMPT, 0, 192, game->shake);
+            blit_whole(help_image);
+            break;
+        case STATE_OVER:
+            blit_sprite(SPR_GAME_OVER, 0, 128, game->shake);
+            blit_sprite(SPR_PROMPT, 0, 192, game->shake);
+            break;
+        case STATE_PAUSED:
+            blit_sprite(SPR_PAUSED, 32, 128, game->shake);
+            // Retried every frame, so the jingle repeats for as long as the pause lasts.
+            if (audio_on != 0 && Mix_Playing(PAUSE_CHANNEL) == 0)
+                Mix_PlayChannelTimed(PAUSE_CHANNEL, sounds[SND_PAUSE].chunk, 0, -1);
+            break;
+        default: break;
+    }
+}
+
+static void draw_popup(const Game* game) {
+    if (popup.active == 0) return;
+    if (popup.value == 5) blit_sprite(SPR_POP5, popup.x, popup.y, game->shake);
+    else if (popup.value == 10) blit_sprite(SPR_POP10, popup.x, popup.y, game->shake);
+    else if (popup.value == 15) blit_sprite(SPR_POP15, popup.x, popup.y, game->shake);
+    popup.x += popup.dx;
+    popup.y += popup.dy;
+    if (popup.x < 0 || popup.y < 0) popup.active = 0;
+}
+
+void render_frame(const Game* game) {
+    frame_phase = (frame_phase + 1) % 16;
+    SDL_FillRect(screen, nullptr, 0);
+    blit_whole(background);
+    draw_board(game);
+    blit_sprite(SPR_CURSOR, 32 * game->cursor_col, 32 * game->cursor_row, game->shake);
+    if (frame_phase < 10) blit_sprite(SPR_CURSOR, 32 * game->cursor_col, 32 * game->cursor_row, game->shake);
+    draw_score(game);
+    draw_banner(game);
+    draw_popup(game);
+    SDL_UpdateRect(screen, 0, 0, 0, 0);
+}
