@@ -1,0 +1,125 @@
+// The event sink: which sound each event plays, and the points popup it arms
+// for a scored run, with its one draw from the game's generator.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "assets.h"
+#include "render.h"
+#include "sink.h"
+#include "support.h"
+
+namespace {
+
+struct SinkTest : testing::Test {
+    void SetUp() override {
+        fake_sound_table();
+        plays.clear();
+        popup = Popup{};
+        audio_on = 1;
+    }
+    void TearDown() override { audio_on = 0; }
+};
+
+GameEvent match(int32_t count, int32_t col = 2, int32_t row = 9) {
+    return GameEvent{EV_MATCH, 5 * count - 10, count, col, row};
+}
+
+TEST_F(SinkTest, EachEventPlaysItsSoundOnAFreeChannel) {
+    struct Case { GameEvent event; int slot; };  // slot -1: silent
+    const Case cases[] = {
+        {{EV_NEW_GAME, 0, 0, 0, 0}, SND_START},     {match(3), SND_EXPLODE},
+        {match(4), SND_BONUS},                      {match(5), SND_BONUS2},
+        {match(6), SND_BONUS2},                     {match(7), -1},
+        {match(8), -1},                             {match(16), -1},
+        {{EV_SCORE_STEP, 0, 0, 0, 0}, SND_SCORE},   {{EV_NEW_BLOCK, 0, 0, 0, 0}, SND_NEW_BLOCK},
+        {{EV_FALL, 0, 0, 0, 0}, SND_FALL},          {{EV_GAME_OVER, 0, 0, 0, 0}, SND_GAME_OVER},
+        {{EV_HURRY, 0, 0, 0, 0}, SND_HURRY},        {{EV_QUAKE, 0, 0, 0, 0}, SND_EARTHQUAKE},
+        {{8, 0, 0, 0, 0}, -1},                      {{-1, 0, 0, 0, 0}, -1},
+        {{1000, 0, 0, 0, 0}, -1},
+    };
+    for (const Case& c : cases) {
+        plays.clear();
+        on_game_event(nullptr, &c.event);
+        if (c.slot < 0) {
+            EXPECT_TRUE(plays.empty()) << "kind " << c.event.kind << " count " << c.event.count;
+            continue;
+        }
+        ASSERT_EQ(plays.size(), 1u) << "kind " << c.event.kind << " count " << c.event.count;
+        EXPECT_EQ(slot_of(plays[0].chunk), c.slot) << "kind " << c.event.kind << " count " << c.event.count;
+        EXPECT_EQ(plays[0].channel, -1);
+        EXPECT_EQ(plays[0].loops, 0);
+        EXPECT_EQ(plays[0].ticks, -1);
+    }
+}
+
+TEST_F(SinkTest, MatchArmsThePopupFromTheRunsCell) {
+    const int32_t want_dx[] = {9, 6, 3, 0, -3, -6};
+    for (int col = 0; col < BOARD_COLS; ++col) {
+        for (int32_t count : {3, 4, 5, 6, 7}) {
+            std::srand(1000 + col);
+            const int want_dy = -(std::rand() % 16) - 12;
+            std::srand(1000 + col);
+            const GameEvent event = match(count, col, 11);
+            on_game_event(nullptr, &event);
+            EXPECT_EQ(popup.x, 32 * col);
+            EXPECT_EQ(popup.y, 32 * 11);
+            EXPECT_EQ(popup.dx, want_dx[col]) << "column " << col;
+            EXPECT_EQ(popup.dy, want_dy);
+            EXPECT_EQ(popup.value, 5 * count - 10);
+            EXPECT_EQ(popup.active, 1);
+        }
+    }
+}
+
+TEST_F(SinkTest, PopupRiseStaysBetween12And27) {
+    bool seen_low = false, seen_high = false;
+    for (unsigned seed = 0; seed < 400; ++seed) {
+        std::srand(seed);
+        const GameEvent event = match(3);
+        on_game_event(nullptr, &event);
+        ASSERT_GE(popup.dy, -27);
+        ASSERT_LE(popup.dy, -12);
+        seen_low |= popup.dy == -27;
+        seen_high |= popup.dy == -12;
+    }
+    EXPECT_TRUE(seen_low && seen_high);
+}
+
+TEST_F(SinkTest, OnlyMatchesDrawARandomNumber) {
+    const GameEvent events[] = {{EV_NEW_GAME, 0, 0, 0, 0}, match(3),  {EV_SCORE_STEP, 0, 0, 0, 0}, match(7),
+                                {EV_NEW_BLOCK, 0, 0, 0, 0}, match(4), {EV_QUAKE, 0, 0, 0, 0},      {9, 0, 0, 0, 0}};
+    std::srand(7);
+    for (const GameEvent& event : events) on_game_event(nullptr, &event);
+    const int after = std::rand();
+    std::srand(7);
+    for (int i = 0; i < 3; ++i) std::rand();
+    EXPECT_EQ(std::rand(), after) << "three matches, three draws";
+}
+
+TEST_F(SinkTest, WithoutAudioNothingPlaysButThePopupIsArmed) {
+    audio_on = 0;
+    const GameEvent events[] = {{EV_NEW_GAME, 0, 0, 0, 0}, {EV_SCORE_STEP, 0, 0, 0, 0}, match(4, 0, 5)};
+    for (const GameEvent& event : events) on_game_event(nullptr, &event);
+    EXPECT_TRUE(plays.empty());
+    EXPECT_EQ(popup.active, 1);
+    EXPECT_EQ(popup.value, 10);
+    EXPECT_EQ(popup.dx, 9);
+}
+
+TEST_F(SinkTest, LaterRunReplacesThePopupAndANewGameLeavesItAlone) {
+    GameEvent first = match(3, 1, 14), second = match(5, 4, 6);
+    on_game_event(nullptr, &first);
+    on_game_event(nullptr, &second);
+    EXPECT_EQ(popup.x, 128);
+    EXPECT_EQ(popup.y, 192);
+    EXPECT_EQ(popup.value, 15);
+    const Popup before = popup;
+    const GameEvent new_game{EV_NEW_GAME, 0, 0, 0, 0};
+    on_game_event(nullptr, &new_game);
+    EXPECT_EQ(popup.x, before.x);
+    EXPECT_EQ(popup.dy, before.dy);
+    EXPECT_EQ(popup.active, 1);
+}
+
+}  // namespace
