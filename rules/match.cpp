@@ -4,51 +4,39 @@
 
 namespace {
 
-// Walks one line of cells followed by an end position with no cell. A run ends
-// at the first cell that does not extend it; each run of three or more is
-// marked and scored at once, before the walk goes on.
-void scan_line(Game* game, Cell* const* line, int length) {
+// Walks one line of cells, `length` of them `stride` cells apart in the board,
+// followed by an end position with no cell. A run ends at the first cell that
+// does not extend it; each run of three or more is marked and scored at once,
+// before the walk goes on.
+template <int length, int stride>
+void scan_line(Game* game, Cell* first) {
     int run = 1;
-    const Cell* previous = nullptr;
-    for (int i = 0; i <= length; ++i) {
-        const Cell* current = i < length ? line[i] : nullptr;
+    for (int i = 1; i <= length; ++i) {
+        const Cell& previous = first[(i - 1) * stride];
         // Only the cell being added must be intact and resting: the first cell
         // of a run is compared by colour alone.
-        if (current != nullptr && previous != nullptr && current->colour != 0 &&
-            current->colour == previous->colour && current->clearing == 0 && current->falling == 0) {
-            run += 1;
-        } else {
-            if (run >= 3) {
-                for (int k = i - run; k < i; ++k) line[k]->matched = 1;
-                game_resolve(game);
+        if (i < length) {
+            const Cell& current = first[i * stride];
+            if (current.colour != 0 && current.colour == previous.colour && current.clearing == 0 &&
+                current.falling == 0) {
+                run += 1;
+                continue;
             }
-            run = 1;
         }
-        previous = current;
-    }
-}
-
-void scan_rows(Game* game) {
-    Cell* line[BOARD_COLS];
-    for (int row = 0; row < BOARD_ROWS; ++row) {
-        for (int col = 0; col < BOARD_COLS; ++col) line[col] = &game->cells[col][row];
-        scan_line(game, line, BOARD_COLS);
-    }
-}
-
-void scan_columns(Game* game) {
-    Cell* line[BOARD_ROWS];
-    for (int col = 0; col < BOARD_COLS; ++col) {
-        for (int row = 0; row < BOARD_ROWS; ++row) line[row] = &game->cells[col][row];
-        scan_line(game, line, BOARD_ROWS);
+        if (run >= 3) {
+            for (int k = i - run; k < i; ++k) first[k * stride].matched = 1;
+            game_resolve(game);
+        }
+        run = 1;
     }
 }
 
 }  // namespace
 
 void game_scan(Game* game) {
-    scan_rows(game);
-    scan_columns(game);
+    // The board is stored column by column: a row's cells lie BOARD_ROWS apart.
+    for (int row = 0; row < BOARD_ROWS; ++row) scan_line<BOARD_COLS, BOARD_ROWS>(game, &game->cells[0][row]);
+    for (int col = 0; col < BOARD_COLS; ++col) scan_line<BOARD_ROWS, 1>(game, &game->cells[col][0]);
 }
 
 void game_resolve(Game* game) {
