@@ -38,6 +38,9 @@ extern "C" int Mix_Playing(int) { return channel_busy; }
 
 void setup_screen() {
     if (screen != nullptr) return;
+    // Never a real display or sound card, whatever the environment holds.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     char driver[32] = "";
     if (SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_VideoDriverName(driver, sizeof driver) == nullptr ||
         std::strcmp(driver, "dummy") != 0) {

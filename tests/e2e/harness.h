@@ -1,0 +1,29 @@
+// Running the real game for end-to-end tests: a private Xvfb per test, the
+// game with an environment of the test's choosing, xdotool, and waiting for
+// conditions with a deadline. Everything started here is killed at the end.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct Xserver { pid_t pid; std::string display; };
+struct GameRun { pid_t pid; std::string out_path; std::string err_path; };
+
+// A fresh Xvfb on a free display, 1024x768x24, never resetting.
+Xserver start_xvfb();
+// The game with exactly these environment variables; standard output and error go to files in dir.
+GameRun start_game(const std::string& binary, const std::vector<std::string>& env, const std::string& dir);
+// The wait status, or -1 when the process is still running after timeout_ms.
+int wait_exit(pid_t pid, int timeout_ms);
+void stop(pid_t pid);  // SIGKILL and reap, if still running
+std::string read_file(const std::string& path);
+// Runs xdotool on the display; returns its exit status.
+int xdotool(const Xserver& server, const std::vector<std::string>& args);
+// Polls the condition every 20 ms until it holds or timeout_ms have passed.
+bool wait_until(const std::function<bool()>& condition, int timeout_ms);
+void sleep_ms(int ms);
+// A new empty directory under the test's temporary directory.
+std::string temp_dir(const std::string& name);

@@ -1,0 +1,15 @@
+// Small Xlib helpers for driving the game's window: finding it by title,
+// reading its pixels and asking it to close the way a window manager would.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <vector>
+
+// The mapped top-level window with this title, or 0 once timeout_ms has passed.
+Window find_window(Display* display, const char* title, int timeout_ms);
+// The window's pixels as 0xRRGGBB, row by row.
+std::vector<uint32_t> grab_window(Display* display, Window window, int* width, int* height);
+// A WM_DELETE_WINDOW client message: what a window manager sends for the close button.
+void request_close(Display* display, Window window);
