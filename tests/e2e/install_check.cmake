@@ -1,0 +1,28 @@
+# Installs the build into a staging directory and checks that the binary and
+# every asset land where the installed binary looks for them.
+# Run as: cmake -DBUILD_DIR=... -DSTAGE=... -DBINDIR=... -DDATADIR=... -DASSETS=... -P install_check.cmake
+file(REMOVE_RECURSE ${STAGE})
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${STAGE} ${CMAKE_COMMAND} --install ${BUILD_DIR}
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+set(binary ${STAGE}${BINDIR}/velto)
+if(NOT EXISTS ${binary})
+  message(FATAL_ERROR "no binary at ${binary}")
+endif()
+file(STRINGS ${binary} paths REGEX "^${DATADIR}img/game\\.png$")
+if(NOT paths)
+  message(FATAL_ERROR "the installed binary does not read ${DATADIR}img/game.png")
+endif()
+file(GLOB_RECURSE assets RELATIVE ${ASSETS} ${ASSETS}/img/* ${ASSETS}/wav/* ${ASSETS}/mp3/*)
+list(LENGTH assets count)
+if(count LESS 16)
+  message(FATAL_ERROR "only ${count} assets in the checkout")
+endif()
+foreach(asset ${assets})
+  if(NOT EXISTS ${STAGE}${DATADIR}${asset})
+    message(FATAL_ERROR "${asset} is not installed in ${DATADIR}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${STAGE})
