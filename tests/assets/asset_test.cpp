@@ -1,0 +1,335 @@
+// Checks the shipped pictures, sound effects and music track: the formats the game's
+// loaders and the 22050 Hz mono mixer expect, the sprite sheet's layout, and sane levels.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string ASSET_DIR = VELTO_ASSET_DIR;
+constexpr int RATE = 22050;
+constexpr int PEAK_LIMIT = 29204;   // -1 dBFS
+constexpr int EDGE_LIMIT = 64;      // first and last samples: faded, no click
+
+std::vector<uint8_t> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t be32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+
+// ---- Pictures ----
+
+struct Picture {
+  const char* name;
+  int w, h;
+};
+
+constexpr Picture PICTURES[] = {
+    {"game.png", 256, 256}, {"background.png", 195, 515}, {"help.png", 195, 515}, {"icon.png", 32, 32}};
+
+struct Rgba {
+  uint8_t r, g, b, a;
+};
+
+Rgba pixel(SDL_Surface* s, int x, int y) {
+  const auto* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
+  uint32_t v = 0;
+  memcpy(&v, row + 4 * x, 4);
+  Rgba c{};
+  SDL_GetRGBA(v, s->format, &c.r, &c.g, &c.b, &c.a);
+  return c;
+}
+
+SDL_Surface* load_picture(const char* name) { return IMG_Load((ASSET_DIR + "/img/" + name).c_str()); }
+
+struct Rect {
+  int x, y, w, h;
+};
+
+int count_alpha(SDL_Surface* s, Rect r, bool opaque) {
+  int n = 0;
+  for (int y = r.y; y < r.y + r.h; ++y)
+    for (int x = r.x; x < r.x + r.w; ++x) {
+      const uint8_t a = pixel(s, x, y).a;
+      n += opaque ? a == 255 : a > 0;
+    }
+  return n;
+}
+
+// Every picture is 8-bit RGBA on disk and loads as a 32-bit surface with an alpha channel,
+// the way the game converts it with SDL_DisplayFormatAlpha.
+TEST(AssetImage, FilesAreRgbaPngsOfTheRightSize) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  ASSERT_NE(SDL_SetVideoMode(195, 515, 0, 0), nullptr) << SDL_GetError();
+  for (const Picture& p : PICTURES) {
+    SCOPED_TRACE(p.name);
+    const auto bytes = read_file(ASSET_DIR + "/img/" + p.name);
+    ASSERT_GE(bytes.size(), 33u);
+    const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    EXPECT_TRUE(std::equal(signature, signature + 8, bytes.begin()));
+    EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), "IHDR");
+    EXPECT_EQ(be32(bytes, 16), uint32_t(p.w));
+    EXPECT_EQ(be32(bytes, 20), uint32_t(p.h));
+    EXPECT_EQ(bytes[24], 8) << "bit depth";
+    EXPECT_EQ(bytes[25], 6) << "colour type RGBA";
+
+    SDL_Surface* s = load_picture(p.name);
+    ASSERT_NE(s, nullptr) << IMG_GetError();
+    EXPECT_EQ(s->w, p.w);
+    EXPECT_EQ(s->h, p.h);
+    EXPECT_EQ(s->format->BitsPerPixel, 32);
+    EXPECT_NE(s->format->Amask, 0u);
+    SDL_Surface* converted = SDL_DisplayFormatAlpha(s);
+    EXPECT_NE(converted, nullptr) << SDL_GetError();
+    SDL_FreeSurface(converted);
+    SDL_FreeSurface(s);
+  }
+  SDL_Quit();
+}
+
+// The renderer cuts sprites from fixed rectangles: each must hold its picture, and the
+// sheet must be clear everywhere else, or a shifted drawing would go unnoticed.
+TEST(AssetImage, SpriteSheetFillsExactlyItsRectangles) {
+  SDL_Surface* s = load_picture("game.png");
+  ASSERT_NE(s, nullptr) << IMG_GetError();
+  std::vector<Rect> used = {{0, 0, 64, 32}, {64, 0, 192, 32}, {0, 96, 32, 32}, {32, 96, 128, 32},
+                            {0, 192, 192, 64}};
+  for (int i = 0; i < 6; ++i) used.push_back({32 * i, 32, 32, 32});
+  for (int i = 0; i < 8; ++i) used.push_back({32 * i, 64, 32, 32});   // bursts and popups
+  for (int d = 0; d < 10; ++d) used.push_back({32 * (d % 5), d < 5 ? 128 : 160, 32, 32});
+  for (const Rect& r : used) {
+    SCOPED_TRACE(testing::Message() << "sprite at " << r.x << "," << r.y);
+    EXPECT_GT(count_alpha(s, r, false), r.w * r.h / 20) << "sprite nearly empty";
+  }
+  const Rect unused[] = {{160, 96, 96, 32}, {160, 128, 96, 64}, {192, 192, 64, 64}};
+  for (const Rect& r : unused) EXPECT_EQ(count_alpha(s, r, false), 0) << "at " << r.x << "," << r.y;
+
+  // Blocks and the empty tile are solid in the middle; the cursor lets the blocks show
+  // through (it is drawn twice on pulse frames) and never fully covers them.
+  for (int c = 0; c < 6; ++c) EXPECT_EQ(count_alpha(s, {32 * c + 2, 34, 28, 28}, true), 28 * 28);
+  EXPECT_EQ(count_alpha(s, {0, 96, 32, 32}, true), 32 * 32);
+  EXPECT_EQ(count_alpha(s, {0, 0, 64, 32}, true), 0);
+  EXPECT_EQ(count_alpha(s, {10, 10, 44, 12}, false), 0) << "cursor centre must be clear";
+  SDL_FreeSurface(s);
+}
+
+// The six block colours must stay apart for a player who sees no colour at all.
+TEST(AssetImage, BlocksDifferInGrayscale) {
+  SDL_Surface* s = load_picture("game.png");
+  ASSERT_NE(s, nullptr) << IMG_GetError();
+  double luma[6] = {};
+  for (int c = 0; c < 6; ++c) {
+    for (int y = 32; y < 64; ++y)
+      for (int x = 32 * c; x < 32 * c + 32; ++x) {
+        const Rgba p = pixel(s, x, y);
+        luma[c] += (0.299 * p.r + 0.587 * p.g + 0.114 * p.b) * p.a / 255.0;
+      }
+    luma[c] /= 32 * 32;
+  }
+  for (int a = 0; a < 6; ++a)
+    for (int b = a + 1; b < 6; ++b)
+      EXPECT_GT(std::abs(luma[a] - luma[b]), 12.0) << "colours " << a + 1 << " and " << b + 1;
+  SDL_FreeSurface(s);
+}
+
+// The background fills the window; the help picture leaves the prompt strip beneath it
+// (0,192)-(192,224) in view.
+TEST(AssetImage, BackgroundIsSolidAndHelpShowsThePrompt) {
+  SDL_Surface* bg = load_picture("background.png");
+  SDL_Surface* help = load_picture("help.png");
+  ASSERT_NE(bg, nullptr) << IMG_GetError();
+  ASSERT_NE(help, nullptr) << IMG_GetError();
+  EXPECT_EQ(count_alpha(bg, {0, 0, 195, 515}, true), 195 * 515);
+  EXPECT_EQ(count_alpha(help, {0, 192, 192, 32}, false), 0);
+  EXPECT_GT(count_alpha(help, {0, 0, 195, 515}, false), 195 * 515 / 2) << "help panels missing";
+  SDL_FreeSurface(bg);
+  SDL_FreeSurface(help);
+}
+
+// ---- Sound effects ----
+
+struct Effect {
+  const char* name;
+  double min_s, max_s;
+};
+
+// score plays 25 times a second, so it must end inside one 40 ms tick; the earthquake
+// rumbles for the quake's 1.6 s; the pause jingle lasts a few seconds.
+constexpr Effect EFFECTS[] = {
+    {"start", 0.3, 1.5},   {"explode", 0.15, 0.8}, {"new_block", 0.02, 0.25}, {"fall", 0.05, 0.5},
+    {"score", 0.005, 0.040}, {"bonus", 0.3, 1.2},  {"bonus2", 0.4, 1.6},      {"hurry", 0.2, 1.2},
+    {"pause", 2.0, 5.0},   {"game_over", 1.0, 3.0}, {"earthquake", 1.45, 1.75}};
+
+struct Pcm {
+  bool ok = false;
+  uint16_t format = 0, channels = 0, bits = 0, block_align = 0;
+  uint32_t rate = 0, byte_rate = 0;
+  std::vector<int16_t> samples;
+};
+
+Pcm read_wav(const std::string& path) {
+  Pcm w;
+  const auto b = read_file(path);
+  if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "RIFF" ||
+      std::string(b.begin() + 8, b.begin() + 12) != "WAVE")
+    return w;
+  bool have_fmt = false, have_data = false;
+  for (size_t at = 12; at + 8 <= b.size();) {
+    const std::string id(b.begin() + at, b.begin() + at + 4);
+    const uint32_t len = le32(b, at + 4);
+    const size_t body = at + 8;
+    if (body + len > b.size()) return w;
+    if (id == "fmt " && len >= 16) {
+      w.format = le16(b, body);
+      w.channels = le16(b, body + 2);
+      w.rate = le32(b, body + 4);
+      w.byte_rate = le32(b, body + 8);
+      w.block_align = le16(b, body + 12);
+      w.bits = le16(b, body + 14);
+      have_fmt = true;
+    } else if (id == "data") {
+      w.samples.resize(len / 2);
+      for (size_t i = 0; i < w.samples.size(); ++i) w.samples[i] = int16_t(le16(b, body + 2 * i));
+      have_data = true;
+    }
+    at = body + len + (len & 1);
+  }
+  w.ok = have_fmt && have_data;
+  return w;
+}
+
+TEST(AssetSound, EffectsArePcm16Mono22050WithSafeLevels) {
+  for (const Effect& e : EFFECTS) {
+    SCOPED_TRACE(e.name);
+    const Pcm w = read_wav(ASSET_DIR + "/wav/" + e.name + ".wav");
+    ASSERT_TRUE(w.ok) << "not a RIFF/WAVE file with fmt and data chunks";
+    EXPECT_EQ(w.format, 1) << "PCM";
+    EXPECT_EQ(w.channels, 1);
+    EXPECT_EQ(w.rate, uint32_t(RATE));
+    EXPECT_EQ(w.bits, 16);
+    EXPECT_EQ(w.block_align, 2);
+    EXPECT_EQ(w.byte_rate, uint32_t(2 * RATE));
+    ASSERT_FALSE(w.samples.empty());
+    const double seconds = double(w.samples.size()) / RATE;
+    EXPECT_GE(seconds, e.min_s);
+    EXPECT_LE(seconds, e.max_s);
+    int peak = 0;
+    for (int16_t v : w.samples) peak = std::max(peak, std::abs(int(v)));
+    EXPECT_LE(peak, PEAK_LIMIT) << "peak above -1 dBFS";
+    EXPECT_GE(peak, 1000) << "effect is (nearly) silent";
+    EXPECT_LE(std::abs(int(w.samples.front())), EDGE_LIMIT) << "starts with a click";
+    EXPECT_LE(std::abs(int(w.samples.back())), EDGE_LIMIT) << "ends with a click";
+  }
+}
+
+// The mixer loads every effect for the game's device as it is, with no conversion.
+TEST(AssetSound, MixerLoadsEveryEffectUnconverted) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+  ASSERT_EQ(Mix_OpenAudio(RATE, AUDIO_S16LSB, 1, 1024), 0) << Mix_GetError();
+  for (const Effect& e : EFFECTS) {
+    SCOPED_TRACE(e.name);
+    const std::string path = ASSET_DIR + "/wav/" + e.name + ".wav";
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+    ASSERT_NE(chunk, nullptr) << Mix_GetError();
+    EXPECT_EQ(chunk->alen, 2 * read_wav(path).samples.size());
+    Mix_FreeChunk(chunk);
+  }
+  Mix_CloseAudio();
+  SDL_Quit();
+}
+
+// ---- Music ----
+
+struct Mp3Scan {
+  int frames = 0;
+  int bad_headers = 0;
+  size_t unread = 0;
+  bool truncated = false;
+};
+
+// Walks the MPEG audio frames after an optional ID3v2 tag, expecting MPEG-2 Layer III,
+// 22050 Hz, mono throughout; an ID3v1 tag may close the file.
+Mp3Scan scan_mp3(const std::vector<uint8_t>& b) {
+  constexpr int KBPS[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+  Mp3Scan scan;
+  size_t at = 0;
+  if (b.size() >= 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3')
+    at = 10 + (size_t(b[6] & 0x7f) << 21 | size_t(b[7] & 0x7f) << 14 | size_t(b[8] & 0x7f) << 7 | (b[9] & 0x7f));
+  while (at + 4 <= b.size()) {
+    if (b.size() - at == 128 && b[at] == 'T' && b[at + 1] == 'A' && b[at + 2] == 'G') return scan;
+    const bool sync = b[at] == 0xff && (b[at + 1] & 0xe0) == 0xe0;
+    const int version = (b[at + 1] >> 3) & 3;   // 2: MPEG-2
+    const int layer = (b[at + 1] >> 1) & 3;     // 1: Layer III
+    const int bitrate = KBPS[b[at + 2] >> 4];
+    const int rate_index = (b[at + 2] >> 2) & 3;  // 0: 22050 Hz in MPEG-2
+    const int padding = (b[at + 2] >> 1) & 1;
+    const int mode = b[at + 3] >> 6;  // 3: mono
+    if (!sync || version != 2 || layer != 1 || bitrate == 0 || rate_index != 0 || mode != 3) {
+      ++scan.bad_headers;
+      break;
+    }
+    ++scan.frames;
+    at += 72000 * bitrate / RATE + padding;
+  }
+  scan.unread = at < b.size() ? b.size() - at : 0;
+  scan.truncated = at > b.size();
+  return scan;
+}
+
+TEST(AssetMusic, TrackIsMpeg2Layer3MonoOfAtLeastAMinute) {
+  const auto bytes = read_file(ASSET_DIR + "/mp3/track-01.mp3");
+  ASSERT_FALSE(bytes.empty());
+  const Mp3Scan scan = scan_mp3(bytes);
+  EXPECT_EQ(scan.bad_headers, 0);
+  EXPECT_EQ(scan.unread, 0u) << "bytes after the last whole frame";
+  EXPECT_FALSE(scan.truncated);
+  const double seconds = scan.frames * 576.0 / RATE;
+  EXPECT_GE(seconds, 60.0);
+  EXPECT_LE(seconds, 300.0);
+}
+
+TEST(AssetMusic, MixerLoadsTheTrackAsMp3) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+  ASSERT_EQ(Mix_OpenAudio(RATE, AUDIO_S16LSB, 1, 1024), 0) << Mix_GetError();
+  Mix_Music* music = Mix_LoadMUS((ASSET_DIR + "/mp3/track-01.mp3").c_str());
+  ASSERT_NE(music, nullptr) << Mix_GetError();
+  const Mix_MusicType type = Mix_GetMusicType(music);
+  EXPECT_TRUE(type == MUS_MP3 || type == MUS_MP3_MAD) << "type " << type;
+  Mix_FreeMusic(music);
+  Mix_CloseAudio();
+  SDL_Quit();
+}
+
+// Hand-made bad files show that the checks above can fail.
+TEST(AssetMusic, ScannerRejectsOtherFormats) {
+  // An MPEG-1 Layer III 44.1 kHz stereo header, as a default encoder setting would give.
+  std::vector<uint8_t> mpeg1 = {0xff, 0xfb, 0x90, 0x00};
+  mpeg1.resize(417, 0);
+  EXPECT_EQ(scan_mp3(mpeg1).bad_headers, 1);
+  // A valid 64 kbit/s MPEG-2 mono frame, cut short.
+  std::vector<uint8_t> cut = {0xff, 0xf3, 0x80, 0xc0};
+  cut.resize(100, 0);
+  const Mp3Scan scan = scan_mp3(cut);
+  EXPECT_EQ(scan.bad_headers, 0);
+  EXPECT_TRUE(scan.truncated);
+}
+
+}  // namespace
