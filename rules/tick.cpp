@@ -84,15 +84,15 @@ void spawn_block(Game* game) {
     game_emit(game, EV_NEW_BLOCK);
 }
 
+// Column by column, top to bottom, as the cells lie in the board.
 void advance_bursts(Game* game) {
-    for (int col = 0; col < BOARD_COLS; ++col) {
-        for (int row = 0; row < BOARD_ROWS; ++row) {
-            Cell& cell = game->cells[col][row];
-            if (cell.colour == 0 || cell.clearing <= 0) continue;
-            const int32_t frame = cell.clearing;
-            cell.clearing = frame + 1;
-            if (frame >= 5) cell = Cell{};
-        }
+    Cell* cells = &game->cells[0][0];
+    for (int i = 0; i < BOARD_COLS * BOARD_ROWS; ++i) {
+        Cell& cell = cells[i];
+        if (cell.colour == 0 || cell.clearing <= 0) continue;
+        const int32_t frame = cell.clearing;
+        cell.clearing = frame + 1;
+        if (frame >= 5) cell = Cell{};
     }
 }
 
@@ -107,9 +107,8 @@ void step_shown_score(Game* game) {
 void game_tick(Game* game) {
     if (game->shake != 0) knock_out_bottom(game);
 
-    for (auto& column : game->cells) {
-        for (Cell& cell : column) cell.moved = 0;
-    }
+    Cell* cells = &game->cells[0][0];
+    for (int i = 0; i < BOARD_COLS * BOARD_ROWS; ++i) cells[i].moved = 0;
 
     if (bump(gravity_phase) == 2) {
         gravity_pass(game);

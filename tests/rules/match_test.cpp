@@ -192,6 +192,17 @@ TEST(Runs, RunsInTheDealAreScoredOnTheFirstTick) {
     std::free(game);
 }
 
+TEST(Resolve, ScoresEveryMarkedCellOfTheBoard) {
+    // A cell left marked from outside is scored with the next run found.
+    Game* game = running_game();
+    put_rows(game, {"......", "......", "555..."});
+    game->cells[5][0] = Cell{2, 0, 0, 0, 1};
+    EXPECT_EQ(scan(game), (std::vector<Match>{{4, 10, 2, 11}}));
+    EXPECT_EQ(game->cells[5][0].clearing, 1);
+    EXPECT_EQ(game->cells[5][0].matched, 0);
+    std::free(game);
+}
+
 TEST(Resolve, WithNothingMarkedReportsNothing) {
     Game* game = running_game();
     game_resolve(game);
