@@ -111,7 +111,7 @@ def bell(note, dur, level=1.0):
 
 
 def pause(rng):
-    # Two bars of 3/4 at 0.2 s an eighth; the last note rings out before the end so the
+    # Three bars of 3/4 at 0.2 s an eighth; the last note rings out before the end so the
     # jingle can follow itself when it is started again.
     eighth = 0.2
     melody = [(79, 0, 2), (76, 2, 1), (77, 3, 1), (79, 4, 2),
