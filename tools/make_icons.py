@@ -16,6 +16,19 @@ OUT_DIR = os.path.join(ROOT, "packaging", "icons")
 SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 
+def scaled(art, size):
+    """Each pixel takes the colour of the art's pixel under its centre: no blending, so
+    the edges stay hard at every size, and the rule is plain integer arithmetic."""
+    icon = Image.new("RGBA", (size, size))
+    src = art.load()
+    dst = icon.load()
+    for y in range(size):
+        sy = (2 * y + 1) * art.height // (2 * size)
+        for x in range(size):
+            dst[x, y] = src[(2 * x + 1) * art.width // (2 * size), sy]
+    return icon
+
+
 def main():
     art = Image.open(SOURCE).convert("RGBA")
     if art.width != art.height:
@@ -23,7 +36,7 @@ def main():
     for size in SIZES:
         folder = os.path.join(OUT_DIR, f"{size}x{size}")
         os.makedirs(folder, exist_ok=True)
-        art.resize((size, size), Image.NEAREST).save(os.path.join(folder, "velto.png"), optimize=True)
+        scaled(art, size).save(os.path.join(folder, "velto.png"), optimize=True)
 
 
 if __name__ == "__main__":

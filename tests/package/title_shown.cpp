@@ -2,15 +2,14 @@
 // help picture (which the title screen lays over everything at the window's
 // top-left corner) must be on screen in exactly its colour.
 // Usage: title_shown <window id> <help picture>; status 0 yes, 1 not (yet), 2 error.
-#include <SDL_image.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <bit>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+
+#include "picture.h"
 
 namespace {
 
@@ -20,13 +19,6 @@ unsigned channel(unsigned long pixel, unsigned long mask) {
   const int bits = std::popcount(mask);
   const unsigned long value = (pixel & mask) >> shift;
   return bits >= 8 ? unsigned(value >> (bits - 8)) : unsigned(value << (8 - bits));
-}
-
-Uint32 surface_pixel(const SDL_Surface* s, int x, int y) {
-  const auto* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
-  Uint32 v = 0;
-  std::memcpy(&v, p, s->format->BytesPerPixel);  // little-endian machines only, like the game
-  return v;
 }
 
 }  // namespace
@@ -62,8 +54,7 @@ int main(int argc, char** argv) {
   long opaque = 0, matching = 0, coloured = 0;
   for (int y = 0; y < help->h; ++y) {
     for (int x = 0; x < help->w; ++x) {
-      Uint8 r, g, b, a;
-      SDL_GetRGBA(surface_pixel(help, x, y), help->format, &r, &g, &b, &a);
+      const auto [r, g, b, a] = rgba_at(help, x, y);
       if (a != 255) continue;
       ++opaque;
       if (r || g || b) ++coloured;
