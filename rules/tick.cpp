@@ -86,13 +86,15 @@ void spawn_block(Game* game) {
 
 // Column by column, top to bottom, as the cells lie in the board.
 void advance_bursts(Game* game) {
-    Cell* cells = &game->cells[0][0];
-    for (int i = 0; i < BOARD_COLS * BOARD_ROWS; ++i) {
-        Cell& cell = cells[i];
-        if (cell.colour == 0 || cell.clearing <= 0) continue;
-        const int32_t frame = cell.clearing;
-        cell.clearing = frame + 1;
-        if (frame >= 5) cell = Cell{};
+    for (Cell* line : game->cells) {
+        for (int row = 0; row < BOARD_ROWS; ++row) {
+            Cell& cell = line[row];
+            // Few cells are bursting, so the rarer condition is tested first.
+            if (cell.clearing <= 0 || cell.colour == 0) continue;
+            const int32_t frame = cell.clearing;
+            cell.clearing = frame + 1;
+            if (frame >= 5) cell = Cell{};
+        }
     }
 }
 
@@ -107,8 +109,9 @@ void step_shown_score(Game* game) {
 void game_tick(Game* game) {
     if (game->shake != 0) knock_out_bottom(game);
 
-    Cell* cells = &game->cells[0][0];
-    for (int i = 0; i < BOARD_COLS * BOARD_ROWS; ++i) cells[i].moved = 0;
+    // A column at a time, so that the compiler lays the sixteen stores out flat.
+    for (Cell* line : game->cells)
+        for (int row = 0; row < BOARD_ROWS; ++row) line[row].moved = 0;
 
     if (bump(gravity_phase) == 2) {
         gravity_pass(game);
