@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "assets.h"
@@ -88,6 +89,24 @@ bool swap_is_quiet(const int board[BOARD_COLS][4], int col, int r) {
     return true;
 }
 
+void draw_with_match(Game*, const GameEvent* event) {
+    if (event->kind == EV_MATCH) rand();  // the game's sink draws one number for each run it hears of
+}
+
+// Rows 12 to 15 as the game settles them in the first second and a half after "s" with the fixed clock:
+// the same seed, the same deal, and the same draws as the game makes before its first new block.
+void dealt_bottom_rows(int rows[BOARD_COLS][4]) {
+    Game* game = game_create();
+    srand(FIXED_TIME);
+    game_set_sink(game, draw_with_match);
+    game_start(game);
+    const Action tick{ACT_TICK, 0, 0};
+    for (int i = 0; i < 40; ++i) game_apply(game, &tick);
+    for (int col = 0; col < BOARD_COLS; ++col)
+        for (int r = 0; r < 4; ++r) rows[col][r] = game->cells[col][12 + r].colour;
+    free(game);
+}
+
 TEST_F(Play, WindowTitleScreenAndCloseRequest) {
     open_session(s, "window", VELTO_BINARY, {"SDL_AUDIODRIVER=dummy"});
     XWindowAttributes attributes;
@@ -163,24 +182,20 @@ TEST_F(Play, StartPausePointSwapHearAndEscape) {
     key(s, "p");
     EXPECT_TRUE(wait_until([&] { return blocks_in_row(grab(s), 15) >= 3; }, 5000)) << "resumed: the board is back";
 
-    // Read the settled bottom rows with the cursor out of the way, then swap a pair whose swap makes no run.
+    // The clock is fixed, so the game dealt the board the rules deal from that seed: its bottom rows,
+    // once settled, are known. Wait for the window to show them (cursor out of the way), then swap a
+    // pair whose swap makes no run.
     point(s, 100, 170);
     int board[BOARD_COLS][4] = {};
-    auto read_bottom = [&](int into[BOARD_COLS][4]) {
+    dealt_bottom_rows(board);
+    auto shows_bottom = [&] {
         const std::vector<uint32_t> shot = grab(s);
         for (int col = 0; col < BOARD_COLS; ++col)
-            for (int r = 0; r < 4; ++r) {
-                into[col][r] = read_cell(shot, col, 12 + r);
-                if (into[col][r] < 0) return false;
-            }
+            for (int r = 0; r < 4; ++r)
+                if (read_cell(shot, col, 12 + r) != board[col][r]) return false;
         return true;
     };
-    ASSERT_TRUE(wait_until([&] {
-        int later[BOARD_COLS][4];
-        if (!read_bottom(board)) return false;
-        sleep_ms(300);
-        return read_bottom(later) && std::memcmp(board, later, sizeof later) == 0;
-    }, 15000)) << "the bottom rows settle";
+    ASSERT_TRUE(wait_until(shows_bottom, 15000)) << "the bottom rows settle as dealt";
     int col = -1, r = -1;
     for (int row : {3, 2})
         for (int c = 0; c + 1 < BOARD_COLS && col < 0; ++c)

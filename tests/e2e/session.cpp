@@ -19,7 +19,8 @@ void open_session(Session& s, const std::string& name, const std::string& binary
     ASSERT_GT(s.x.pid, 0) << "Xvfb did not start";
     s.display = XOpenDisplay(s.x.display.c_str());
     ASSERT_NE(s.display, nullptr);
-    std::vector<std::string> env{"DISPLAY=" + s.x.display, "HOME=" + s.dir};
+    // The clock is fixed, so a session deals the same boards on every run.
+    std::vector<std::string> env{"DISPLAY=" + s.x.display, "HOME=" + s.dir, "LD_PRELOAD=" FIXED_TIME_SHIM};
     env.insert(env.end(), extra_env.begin(), extra_env.end());
     s.run = start_game(binary, env, s.dir);
     s.window = find_window(s.display, "Game", 10000);
