@@ -1,0 +1,82 @@
+// The real game without its devices: no display to open a window on, and an
+// audio device that is missing, unusable or busy. The game reports it as
+// documented and, without sound, plays on until Escape.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support.h"
+#include "xwin.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A display number no X server listens on.
+std::string dead_display() {
+    for (int n = 4000 + getpid() % 1000;; ++n)
+        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) return ":" + std::to_string(n);
+}
+
+TEST(Devices, NoDisplayEndsAtTheFirstPictureWithItsMessage) {
+    const std::vector<std::vector<std::string>> cases{
+        {"SDL_VIDEODRIVER=x11", "DISPLAY=" + dead_display(), "SDL_AUDIODRIVER=dummy"},
+        {"SDL_VIDEODRIVER=nonexistent", "SDL_AUDIODRIVER=dummy"},
+        {"SDL_VIDEODRIVER=x11", "DISPLAY=" + dead_display(), "SDL_AUDIODRIVER=nonexistent"},
+    };
+    for (const std::vector<std::string>& env : cases) {
+        SCOPED_TRACE(env[0] + " " + env[1]);
+        const std::string dir = temp_dir("nodisplay");
+        GameRun run = start_game(VELTO_BINARY, env, dir);
+        const int status = wait_exit(run.pid, 10000);
+        if (status == -1) stop(run.pid);
+        EXPECT_TRUE(exited_with(status, 1)) << describe(status);
+        EXPECT_EQ(read_file(run.err_path), "Can't convert image to display format: No video mode has been set\n");
+        // The pictures come before the audio device, so nothing is said about sound.
+        EXPECT_EQ(read_file(run.out_path), "");
+        fs::remove_all(dir);
+    }
+}
+
+struct AudioCase { std::string name; std::vector<std::string> env; std::string out; std::string err; };
+
+TEST(Devices, AudioThatCannotBeOpenedLeavesASilentGame) {
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string no_card = "No audio: No available audio device\n";
+    const std::vector<AudioCase> cases{
+        // The OSS driver on a file the kernel reports busy: this very test program, which is running.
+        {"busy", {"SDL_AUDIODRIVER=dsp", std::string("AUDIODEV=") + self}, no_card, ""},
+        // A device that opens but is no sound card: SDL says so on stderr itself.
+        {"not a sound card", {"SDL_AUDIODRIVER=dsp", "AUDIODEV=/dev/null"},
+         "No audio: Couldn't get audio format list\n", "SNDCTL_DSP_GETFMTS: Inappropriate ioctl for device\n"},
+        // The disk writer whose output cannot be created.
+        {"unwritable", {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/"}, "No audio: Couldn't open /\n", ""},
+    };
+    Server server;
+    ASSERT_TRUE(open_server(server));
+    for (const AudioCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = temp_dir("audio");
+        GameRun run = start_on(server, VELTO_BINARY, c.env, dir);
+        const Window window = find_window(server.display, "Game", 10000);
+        EXPECT_NE(window, 0u) << read_file(run.err_path);
+        if (window != 0) {
+            EXPECT_TRUE(wait_until([&] { return frame_drawn(server, window); }, 10000)) << "the clock runs";
+            EXPECT_EQ(xdotool(server.x, {"windowfocus", "--sync", std::to_string(window)}), 0);
+            // A game, the volume keys with nothing to act on, a pause, then Escape.
+            EXPECT_EQ(xdotool(server.x, {"key", "s", "minus", "equal", "m", "p", "p", "Escape"}), 0);
+        }
+        const int status = wait_exit(run.pid, 10000);
+        if (status == -1) stop(run.pid);
+        EXPECT_TRUE(exited_with(status, 0)) << describe(status);
+        EXPECT_EQ(read_file(run.out_path), c.out);
+        EXPECT_EQ(read_file(run.err_path), c.err);
+        EXPECT_TRUE(wait_until([&] { return top_windows(server) == 0; }, 5000)) << "a window was left behind";
+        fs::remove_all(dir);
+    }
+    close_server(server);
+}
+
+}  // namespace
