@@ -45,10 +45,42 @@ void set_window_icon() {
     SDL_FreeSurface(icon);
 }
 
+static bool fully_opaque(SDL_Surface* picture) {
+    const SDL_PixelFormat* format = picture->format;
+    if (format->BytesPerPixel != 4 || format->Amask == 0) return false;
+    SDL_LockSurface(picture);
+    bool opaque = true;
+    for (int y = 0; y < picture->h && opaque; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(picture->pixels) + y * picture->pitch);
+        for (int x = 0; x < picture->w; ++x) {
+            if ((row[x] & format->Amask) != format->Amask) {
+                opaque = false;
+                break;
+            }
+        }
+    }
+    SDL_UnlockSurface(picture);
+    return opaque;
+}
+
+void blend_only_if_needed(SDL_Surface* picture) {
+    // Blending a pixel of full alpha only copies its colour and keeps the
+    // screen's unused top byte, which the fill before has set to 0; a copy
+    // without blending writes the colour and a 0 top byte, about three times
+    // faster. (A surface in the screen's own format would be copied by SDL
+    // row by row with rep movs, which is slower still on these 780-byte rows.)
+    if (fully_opaque(picture)) SDL_SetAlpha(picture, 0, SDL_ALPHA_OPAQUE);
+}
+
 void load_pictures() {
     sprites = load_image(sprites_path);
     background = load_image(background_path);
     help_image = load_image(help_path);
+    // Decided from each picture's own pixels: only the background is opaque
+    // in this game's set, but a see-through one in its place is blended.
+    blend_only_if_needed(sprites);
+    blend_only_if_needed(background);
+    blend_only_if_needed(help_image);
 }
 
 void start_audio() {
