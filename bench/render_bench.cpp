@@ -1,0 +1,133 @@
+// What a frame costs: render_frame on the title screen, a full running board,
+// the pause and game-over screens and a quake, each beside a baseline that
+// makes the same fill, the same blits and the same update with nothing else,
+// so that the renderer's own share shows as the ratio of the two.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "assets.h"
+#include "game.h"
+#include "render.h"
+
+namespace {
+
+// One frame's blits, as the renderer made them.
+struct Blit { SDL_Surface* src; SDL_Rect srcrect; bool whole; SDL_Rect dest; };
+constexpr int MAX_BLITS = 256;
+Blit recorded[MAX_BLITS];
+int recorded_count = 0;
+bool recording = false;
+
+}  // namespace
+
+// Every blit of the process comes through here, the renderer's and the
+// baseline's alike, so both pay the same for the detour.
+extern "C" int SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect) {
+    using Real = int (*)(SDL_Surface*, SDL_Rect*, SDL_Surface*, SDL_Rect*);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "SDL_UpperBlit"));
+    if (recording && recorded_count < MAX_BLITS) {
+        Blit& blit = recorded[recorded_count++];
+        blit.src = src;
+        blit.whole = srcrect == nullptr;
+        if (srcrect != nullptr) blit.srcrect = *srcrect;
+        blit.dest = *dstrect;
+    }
+    return real(src, srcrect, dst, dstrect);
+}
+
+namespace {
+
+void open_screen() {
+    if (screen != nullptr) return;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+        std::exit(1);
+    }
+    screen = SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 32, 0);
+    if (screen == nullptr || screen->format->BitsPerPixel != 32) {
+        std::fprintf(stderr, "no 32-bit dummy screen: %s\n", SDL_GetError());
+        std::exit(1);
+    }
+    load_pictures();
+}
+
+enum Scene { TITLE, RUNNING, PAUSED, OVER, QUAKE };
+
+// A board filled to the top with every colour, a few blocks bursting, a
+// six-digit score and a popup on its way up.
+Game* scene_game(Scene scene) {
+    static Game game;
+    game = Game{};
+    game.cursor_col = 3;
+    game.cursor_row = 8;
+    if (scene == TITLE) return &game;
+    game.colours = 6;
+    for (int col = 0; col < BOARD_COLS; ++col)
+        for (int row = 0; row < BOARD_ROWS; ++row) game.cells[col][row].colour = 1 + (col + 2 * row) % 6;
+    for (int col = 0; col < BOARD_COLS; ++col) game.cells[col][13].clearing = 1 + col % 5;
+    game.score = game.shown_score = 123456;
+    game.state = scene == PAUSED ? STATE_PAUSED : scene == OVER ? STATE_OVER : STATE_RUNNING;
+    if (scene == QUAKE) game.shake = 40;
+    return &game;
+}
+
+void arm_popup() { popup = Popup{64, 320, 3, -16, 10, 1}; }
+
+void BM_RenderFrame(benchmark::State& state) {
+    open_screen();
+    const Game* game = scene_game(static_cast<Scene>(state.range(0)));
+    srand(1);
+    for (auto _ : state) {
+        arm_popup();
+        frame_phase = 0;  // every frame draws the cursor twice, as the baseline does
+        render_frame(game);
+        benchmark::ClobberMemory();
+    }
+}
+
+// The same frame with the renderer taken out: its fill, its blits from a
+// list recorded beforehand (a quake's shaken positions as they fell in that
+// frame), and the update.
+void BM_BaselineBlits(benchmark::State& state) {
+    open_screen();
+    const Game* game = scene_game(static_cast<Scene>(state.range(0)));
+    srand(1);
+    arm_popup();
+    frame_phase = 0;  // the next frame draws the cursor twice, like most frames
+    recorded_count = 0;
+    recording = true;
+    render_frame(game);
+    recording = false;
+    const int count = recorded_count;
+    for (auto _ : state) {
+        SDL_FillRect(screen, nullptr, 0);
+        for (int i = 0; i < count; ++i) {
+            Blit& blit = recorded[i];
+            SDL_Rect dest = blit.dest;
+            SDL_UpperBlit(blit.src, blit.whole ? nullptr : &blit.srcrect, screen, &dest);
+        }
+        SDL_UpdateRect(screen, 0, 0, 0, 0);
+        benchmark::ClobberMemory();
+    }
+    state.counters["blits"] = count;
+}
+
+void scenes(benchmark::internal::Benchmark* b) {
+    b->ArgName("scene");
+    for (int scene = TITLE; scene <= QUAKE; ++scene) b->Arg(scene);
+    b->Unit(benchmark::kMicrosecond);
+}
+
+// Side by side per scene: 0 title, 1 running, 2 paused, 3 game over, 4 quake.
+BENCHMARK(BM_RenderFrame)->Apply(scenes);
+BENCHMARK(BM_BaselineBlits)->Apply(scenes);
+
+}  // namespace
