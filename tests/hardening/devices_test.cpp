@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "support.h"
+#include "hardening.h"
 #include "xwin.h"
 
 namespace fs = std::filesystem;

@@ -1,5 +1,5 @@
 // Shared pieces of the hardening tests.
-#include "support.h"
+#include "hardening.h"
 
 #include <X11/Xutil.h>
 #include <sys/wait.h>

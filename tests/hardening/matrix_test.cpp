@@ -8,7 +8,7 @@
 #include <fstream>
 #include <random>
 
-#include "support.h"
+#include "hardening.h"
 #include "xwin.h"
 
 namespace fs = std::filesystem;
