@@ -1,4 +1,5 @@
 // Matching and scoring: runs of three or more of a colour burst and score.
+#include <bit>
 #include <cstdint>
 
 #include "events.h"
@@ -78,7 +79,9 @@ Candidates find_candidates(const Game* game) {
         for (int row = 0; row < BOARD_ROWS; ++row) {
             const Cell& cell = line[row];
             marked |= cell.matched;
-            const bool open = cell.colour != 0 && (cell.clearing | cell.falling) == 0;
+            // An empty cell extends nothing; most of a board is empty or settled.
+            if (cell.colour == 0) continue;
+            const bool open = (cell.clearing | cell.falling) == 0;
             if (row > 0) d |= static_cast<uint32_t>(open && cell.colour == line[row - 1].colour) << row;
             if (left != nullptr) a |= static_cast<uint32_t>(open && cell.colour == left[row].colour) << row;
         }
@@ -98,15 +101,14 @@ Candidates find_candidates(const Game* game) {
 void game_scan(Game* game) {
     const Candidates candidates = find_candidates(game);
     // The board is stored column by column: a row's cells lie BOARD_ROWS apart.
-    for (int row = 0; row < BOARD_ROWS; ++row) {
-        if ((candidates.rows >> row) & 1u) {
-            scan_line<BOARD_COLS, BOARD_ROWS>(game, &game->cells[0][row], 0, row, !candidates.marked);
-        }
+    // Lowest bit first: rows from the top down, then columns from the left.
+    for (uint32_t rows = candidates.rows; rows != 0; rows &= rows - 1) {
+        const int row = std::countr_zero(rows);
+        scan_line<BOARD_COLS, BOARD_ROWS>(game, &game->cells[0][row], 0, row, !candidates.marked);
     }
-    for (int col = 0; col < BOARD_COLS; ++col) {
-        if ((candidates.cols >> col) & 1u) {
-            scan_line<BOARD_ROWS, 1>(game, &game->cells[col][0], col, 0, !candidates.marked);
-        }
+    for (uint32_t cols = candidates.cols; cols != 0; cols &= cols - 1) {
+        const int col = std::countr_zero(cols);
+        scan_line<BOARD_ROWS, 1>(game, &game->cells[col][0], col, 0, !candidates.marked);
     }
 }
 
