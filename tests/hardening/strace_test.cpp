@@ -1,0 +1,120 @@
+// What the real game touches on disk, seen with strace while it is played: it
+// opens only its own data directory, the system libraries and the files those
+// libraries read for themselves, every one of them read-only, and it creates,
+// changes or removes nothing.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "hardening.h"
+#include "xwin.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const traced = "open,openat,openat2,creat,truncate,ftruncate,mkdir,mkdirat,rename,renameat,renameat2,"
+                           "unlink,unlinkat,link,linkat,symlink,symlinkat,chmod,fchmod,fchmodat,chown,fchown,"
+                           "fchownat,mknod,mknodat,memfd_create";
+
+// Where reading is fine, and why.
+bool allowed(const std::string& path, const std::string& home) {
+    const std::vector<std::string> prefixes{
+        ASSETS_DIR,                    // the game's own pictures and sounds
+        "/etc/ld.so.cache", "/lib/", "/lib64/", "/usr/lib/",  // the loader and the shared libraries
+        "/usr/share/X11/locale/",      // Xlib's locale tables and compose file, for SDL's input method
+        home + "/.Xdefaults", home + "/.XCompose",  // Xlib's per-user resources (absent)
+        "timidity.cfg", "/etc/timidity", "/usr/share/timidity/", "/usr/local/share/timidity/",
+        "/usr/local/lib/timidity/",    // SDL_mixer's MIDI player looks for its configuration
+        "/usr/share/sounds/sf3/",      // and its other MIDI player for a sound font
+        "/sys/devices/system/cpu/",    // a library counting the processors
+        "/proc/self/",                 // the sanitizer runtime's look at its own process
+    };
+    for (const std::string& prefix : prefixes)
+        if (path.rfind(prefix, 0) == 0) return true;
+    // /proc/<pid>/ of its own process
+    if (path.rfind("/proc/", 0) != 0) return false;
+    const size_t end = path.find('/', 6);
+    return end != std::string::npos && end > 6 && path.find_first_not_of("0123456789", 6) == end;
+}
+
+// One line of strace -f output: "<pid>  <call>(<arguments>) = <result>".
+struct Call { std::string name, path, flags; };
+
+Call parse(const std::string& line) {
+    Call call;
+    const size_t name_at = line.find_first_not_of(' ', line.find(' '));
+    const size_t open_paren = line.find('(', name_at);
+    if (name_at == std::string::npos || open_paren == std::string::npos) return call;
+    call.name = line.substr(name_at, open_paren - name_at);
+    const size_t quote = line.find('"', open_paren), end_quote = line.find('"', quote + 1);
+    if (quote == std::string::npos || end_quote == std::string::npos) return call;
+    call.path = line.substr(quote + 1, end_quote - quote - 1);
+    const size_t flags_at = end_quote + 3;  // past '", '
+    call.flags = line.substr(flags_at, line.find_first_of(",)", flags_at) - flags_at);
+    return call;
+}
+
+TEST(Strace, OpensOnlyItsDataAndLibrariesAndWritesNothing) {
+    Server server;
+    ASSERT_TRUE(open_server(server));
+    const std::string dir = temp_dir("strace"), logs = temp_dir("strace-log"), trace = logs + "/trace";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        const std::string out = logs + "/stdout", err = logs + "/stderr";
+        freopen(out.c_str(), "w", stdout);
+        freopen(err.c_str(), "w", stderr);
+        const std::string display = "DISPLAY=" + server.x.display, home = "HOME=" + dir;
+        // LeakSanitizer cannot work under ptrace; in a sanitizer build the leak check is left to the other tests.
+        char* const env[] = {const_cast<char*>(display.c_str()), const_cast<char*>(home.c_str()),
+                             const_cast<char*>("SDL_AUDIODRIVER=dummy"), const_cast<char*>("ASAN_OPTIONS=detect_leaks=0"),
+                             nullptr};
+        char* const argv[] = {const_cast<char*>("strace"), const_cast<char*>("-f"), const_cast<char*>("-qq"),
+                              const_cast<char*>("-o"), const_cast<char*>(trace.c_str()), const_cast<char*>("-e"),
+                              const_cast<char*>(traced), const_cast<char*>(VELTO_BINARY), nullptr};
+        execve(STRACE, argv, env);
+        _exit(127);
+    }
+    const Window window = find_window(server.display, "Game", 20000);
+    ASSERT_NE(window, 0u) << read_file(logs + "/stderr");
+    EXPECT_TRUE(wait_until([&] { return frame_drawn(server, window); }, 10000));
+    EXPECT_EQ(xdotool(server.x, {"windowfocus", "--sync", std::to_string(window)}), 0);
+    // A game with a swap, an earthquake, a pause, the volume keys and the pointer, then Escape.
+    EXPECT_EQ(xdotool(server.x, {"key", "s", "space", "e", "p", "p", "minus", "equal", "m"}), 0);
+    EXPECT_EQ(xdotool(server.x, {"mousemove", "--window", std::to_string(window), "60", "300", "click", "1"}), 0);
+    sleep_ms(500);
+    EXPECT_EQ(xdotool(server.x, {"key", "Escape"}), 0);
+    const int status = wait_exit(pid, 20000);
+    if (status == -1) stop(pid);
+    EXPECT_TRUE(exited_with(status, 0)) << describe(status);
+
+    std::ifstream in(trace);
+    std::string line;
+    int opens = 0;
+    while (std::getline(in, line)) {
+        const Call call = parse(line);
+        if (call.name.empty()) continue;
+        if (call.name == "open" || call.name == "openat" || call.name == "openat2") {
+            opens += 1;
+            EXPECT_TRUE(allowed(call.path, dir)) << "opens " << call.path;
+            for (const char* writing : {"O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC", "O_APPEND"})
+                EXPECT_EQ(call.flags.find(writing), std::string::npos) << line;
+        } else {
+            ADD_FAILURE() << "changes the file system: " << line;
+        }
+    }
+    EXPECT_GT(opens, 16) << "the trace holds the game's own files at least";
+    // Nothing was left in the working directory or the home directory.
+    EXPECT_TRUE(fs::is_empty(dir));
+    close_server(server);
+    fs::remove_all(dir);
+    fs::remove_all(logs);
+}
+
+}  // namespace
