@@ -22,6 +22,7 @@ struct Blit { SDL_Surface* src; SDL_Rect srcrect; bool whole; SDL_Rect dest; };
 constexpr int MAX_BLITS = 256;
 Blit recorded[MAX_BLITS];
 int recorded_count = 0;
+bool recorded_fill = false;
 bool recording = false;
 
 }  // namespace
@@ -93,7 +94,7 @@ void BM_RenderFrame(benchmark::State& state) {
     }
 }
 
-// The same frame with the renderer taken out: its fill, its blits from a
+// The same frame with the renderer taken out: its fill (if it had one), its blits from a
 // list recorded beforehand (a quake's shaken positions as they fell in that
 // frame), and the update.
 void BM_BaselineBlits(benchmark::State& state) {
@@ -103,12 +104,14 @@ void BM_BaselineBlits(benchmark::State& state) {
     arm_popup();
     frame_phase = 0;  // the next frame draws the cursor twice, like most frames
     recorded_count = 0;
+    recorded_fill = false;
     recording = true;
     render_frame(game);
     recording = false;
     const int count = recorded_count;
+    const bool fill = recorded_fill;
     for (auto _ : state) {
-        SDL_FillRect(screen, nullptr, 0);
+        if (fill) SDL_FillRect(screen, nullptr, 0);
         for (int i = 0; i < count; ++i) {
             Blit& blit = recorded[i];
             SDL_Rect dest = blit.dest;

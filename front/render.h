@@ -35,4 +35,12 @@ extern int32_t frame_phase;
 // The pause jingle's channel; it is not reserved, effects may take it too.
 constexpr int PAUSE_CHANNEL = 15;
 
+// A copy of the sheet that is copied rather than blended, for the sprites
+// without a see-through pixel (blocks and the empty tile: nearly every blit of
+// a frame). Blending a fully opaque pixel only copies its colour, so the
+// frame is the same to the last bit; none until prepare_opaque_sprites.
+extern SDL_Surface* opaque_sprites;
+extern uint8_t sprite_opaque[SPRITE_COUNT];
+void prepare_opaque_sprites();
+
 void render_frame(const Game* game);

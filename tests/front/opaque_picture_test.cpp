@@ -50,8 +50,10 @@ TEST(OpaquePicture, OnlyAPictureWithoutASeeThroughPixelStopsBlending) {
 }
 
 // Every screen of the game, a popup in flight and the quake's shaking
-// included, drawn over the blended background and over the copied one.
-TEST(OpaquePicture, FramesOverTheCopiedBackgroundEqualTheBlendedOnesBitForBit) {
+// included, drawn the plain way (every picture blended, the window filled
+// first) and the quick way (the opaque background and sprites copied, no
+// fill), each over a screen left full of rubbish: equal to the last bit.
+TEST(OpaquePicture, QuickFramesEqualPlainOnesBitForBit) {
     setup_screen();
     fake_sound_table();
     audio_on = 0;
@@ -60,35 +62,45 @@ TEST(OpaquePicture, FramesOverTheCopiedBackgroundEqualTheBlendedOnesBitForBit) {
     blend_only_if_needed(copied);
     ASSERT_FALSE(blends(copied));
     ASSERT_TRUE(blends(blended));
+    prepare_opaque_sprites();
+    ASSERT_NE(opaque_sprites, nullptr);
+    EXPECT_EQ(sprite_opaque[SPR_EMPTY], 1) << "the empty tile is opaque all over";
+    EXPECT_EQ(sprite_opaque[SPR_CURSOR], 0);
+    EXPECT_EQ(sprite_opaque[SPR_BURST], 0);
+    SDL_Surface* const copy_of_sheet = opaque_sprites;
 
     struct Scene { const char* name; GameState state; int32_t shake; };
     const Scene scenes[] = {{"title", STATE_TITLE, 0},     {"running", STATE_RUNNING, 0},
                             {"paused", STATE_PAUSED, 0},   {"over", STATE_OVER, 0},
                             {"quake", STATE_RUNNING, 40},  {"quake, paused", STATE_PAUSED, 25}};
     const size_t bytes = static_cast<size_t>(screen->pitch) * SCREEN_HEIGHT;
-    std::vector<Uint8> first(bytes);
+    std::vector<Uint8> plain(bytes);
     for (const Scene& scene : scenes) {
         Game* game = blank_game(scene.state);
         if (scene.state != STATE_TITLE) {
+            // Blocks in the lower rows, empty cells above them.
             for (int col = 0; col < BOARD_COLS; ++col)
-                for (int row = 4; row < BOARD_ROWS; ++row) game->cells[col][row].colour = 1 + (col + 3 * row) % 6;
+                for (int row = 7; row < BOARD_ROWS; ++row) game->cells[col][row].colour = 1 + (col + 3 * row) % 6;
             game->cells[2][9].clearing = 4;
             game->shown_score = 98765;
         }
         game->shake = scene.shake;
         for (int frame = 0; frame < 3; ++frame) {
-            for (SDL_Surface* picture : {blended, copied}) {
-                background = picture;
+            for (bool quick : {false, true}) {
+                background = quick ? copied : blended;
+                opaque_sprites = quick ? copy_of_sheet : nullptr;
+                std::memset(screen->pixels, quick ? 0xab : 0x5a, bytes);
                 frame_phase = frame * 6;
                 popup = Popup{160, 300, -6, -20, 10, 1};
                 srand(11 + frame);
                 render_frame(game);
-                if (picture == blended) std::memcpy(first.data(), screen->pixels, bytes);
+                if (!quick) std::memcpy(plain.data(), screen->pixels, bytes);
             }
-            EXPECT_EQ(std::memcmp(first.data(), screen->pixels, bytes), 0) << scene.name << ", frame " << frame;
+            EXPECT_EQ(std::memcmp(plain.data(), screen->pixels, bytes), 0) << scene.name << ", frame " << frame;
         }
     }
     background = blended;
+    opaque_sprites = nullptr;
     SDL_FreeSurface(copied);
 }
 
