@@ -101,6 +101,7 @@ TEST(OpaquePicture, QuickFramesEqualPlainOnesBitForBit) {
     }
     background = blended;
     opaque_sprites = nullptr;
+    SDL_FreeSurface(copy_of_sheet);
     SDL_FreeSurface(copied);
 }
 
