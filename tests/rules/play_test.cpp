@@ -3,48 +3,21 @@
 #include <climits>
 #include <random>
 
+#include "invariants.h"
 #include "support.h"
 
 namespace {
 
+// The same invariants that the fuzzer and the soak check.
 void expect_sound_record(const Game* game) {
-    ASSERT_TRUE(game->state == STATE_TITLE || game->state == STATE_RUNNING || game->state == STATE_PAUSED ||
-                game->state == STATE_OVER);
-    ASSERT_GE(game->cursor_col, 0);
-    ASSERT_LE(game->cursor_col, 4);
-    ASSERT_GE(game->cursor_row, 0);
-    ASSERT_LE(game->cursor_row, 15);
-    ASSERT_GE(game->score, 0);
-    ASSERT_GE(game->shown_score, 0);
-    ASSERT_TRUE(game->quakes == 0 || game->quakes == 1);
-    ASSERT_GE(game->shake, 0);
-    ASSERT_LE(game->shake, 40);
-    for (int col = 0; col < BOARD_COLS; ++col) {
-        for (int row = 0; row < BOARD_ROWS; ++row) {
-            const Cell& cell = game->cells[col][row];
-            ASSERT_GE(cell.colour, 0);
-            ASSERT_LE(cell.colour, game->colours);
-            ASSERT_EQ(cell.matched, 0);
-            if (cell.colour != 0) {
-                ASSERT_GE(cell.clearing, 0);
-                ASSERT_LE(cell.clearing, 5);
-            }
-        }
-    }
+    const char* fault = record_fault(game);
+    ASSERT_EQ(fault, nullptr) << "broken: " << fault;
 }
 
 void check_event(Game*, const GameEvent* event) {
     heard.push_back({*event, STATE_TITLE, 0, 0});
-    ASSERT_GE(event->kind, EV_NEW_GAME);
-    ASSERT_LE(event->kind, EV_QUAKE);
-    if (event->kind == EV_MATCH) {
-        ASSERT_GE(event->count, 3);
-        ASSERT_EQ(event->points, 5 * event->count - 10);
-        ASSERT_GE(event->col, 0);
-        ASSERT_LT(event->col, BOARD_COLS);
-        ASSERT_GE(event->row, 0);
-        ASSERT_LT(event->row, BOARD_ROWS);
-    }
+    const char* fault = event_fault(event);
+    ASSERT_EQ(fault, nullptr) << "bad event: " << fault;
 }
 
 // A rough player: mostly ticks, with moves, swaps, pauses, quakes, new games and nonsense.
