@@ -15,8 +15,16 @@ namespace {
 
 // A display number no X server listens on.
 std::string dead_display() {
-    for (int n = 4000 + getpid() % 1000;; ++n)
-        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) return ":" + std::to_string(n);
+    for (int n = 4000 + getpid() % 1000;; ++n) {
+        const std::string number = std::to_string(n);
+        // Appended rather than `":" + number`, which GCC 12 at -O3 wrongly calls an overlapping copy.
+        std::string socket = "/tmp/.X11-unix/X";
+        socket += number;
+        if (fs::exists(socket)) continue;
+        std::string display = ":";
+        display += number;
+        return display;
+    }
 }
 
 TEST(Devices, NoDisplayEndsAtTheFirstPictureWithItsMessage) {
