@@ -100,7 +100,7 @@ if ! cmp "$deb" "$deb2"; then
     name=${member#diff/one/}
     cmp -s "$member" "diff/other/$name" && continue
     echo "$name differs; its entries that differ (tar -tv):"
-    diff <(tar -tvf "$member") <(tar -tvf "diff/other/$name") || true
+    diff <(tar --full-time -tvf "$member") <(tar --full-time -tvf "diff/other/$name") || true
     mkdir -p "diff/one/$name.d" "diff/other/$name.d"
     tar -xf "$member" -C "diff/one/$name.d" && tar -xf "diff/other/$name" -C "diff/other/$name.d"
     echo "the files of $name whose contents differ:"
