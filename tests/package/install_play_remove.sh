@@ -57,6 +57,7 @@ export SOURCE_DATE_EPOCH
 
 # build_deb <dir>: the package in a build of its own: Release, prefix /usr, Debian's
 # hardening flags, and no -Werror (VELTO_WERROR stays off, as for any packager).
+# cpack gives the .deb's members the umask's modes, so it runs with Debian's.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 # dpkg-buildflags maps the directory it runs in out of the debug information:
 # run there, it is the checkout, as in the README's recipe.
@@ -69,7 +70,7 @@ build_deb() {
              -DCMAKE_INSTALL_BINDIR=games -DVELTO_TESTS=OFF -DVELTO_BENCH=OFF \
              -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$dir.log" 2>&1 ||
      ! cmake --build "$dir" -j "$(nproc)" >>"$dir.log" 2>&1 ||
-     ! (cd "$dir" && cpack -G DEB) >>"$dir.log" 2>&1; then
+     ! (cd "$dir" && umask 022 && cpack -G DEB) >>"$dir.log" 2>     ! (cd "$dir" && cpack -G DEB) >>"$dir.log" 2>&1; then1; then
     cat "$dir.log"
     fail "the package did not build in $dir"
   fi
