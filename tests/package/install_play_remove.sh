@@ -70,7 +70,7 @@ build_deb() {
              -DCMAKE_INSTALL_BINDIR=games -DVELTO_TESTS=OFF -DVELTO_BENCH=OFF \
              -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$dir.log" 2>&1 ||
      ! cmake --build "$dir" -j "$(nproc)" >>"$dir.log" 2>&1 ||
-     ! (cd "$dir" && umask 022 && cpack -G DEB) >>"$dir.log" 2>     ! (cd "$dir" && cpack -G DEB) >>"$dir.log" 2>&1; then1; then
+     ! (cd "$dir" && umask 022 && cpack -G DEB) >>"$dir.log" 2>&1; then
     cat "$dir.log"
     fail "the package did not build in $dir"
   fi
