@@ -46,12 +46,20 @@ cd "$work"
 if [ "$(git -C "$src" rev-parse --show-toplevel 2>/dev/null)" = "$src" ]; then
   SOURCE_DATE_EPOCH=$(git -C "$src" log -1 --format=%ct)
   echo "SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH, the time of commit $(git -C "$src" rev-parse --short HEAD)"
-elif [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
-  echo "$src is not a git checkout: SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH as given"
 else
-  release=$(sed -n 's/^set(VELTO_RELEASE_DATE \([0-9-]*\))$/\1/p' "$src/cmake/packaging.cmake")
-  SOURCE_DATE_EPOCH=$(date -u -d "$release 12:00" +%s) || fail "no release date in cmake/packaging.cmake"
-  echo "$src is not a git checkout: SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH, the release date $release"
+  if [ -e "$src/.git" ]; then
+    why="git cannot read the checkout $src (no git, or another user's repository)"
+  else
+    why="$src is not a git checkout"
+  fi
+  if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+    echo "$why: SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH as given"
+  else
+    # Without a commit, the date of the release in the package's changelog.
+    release=$(sed -n 's/^set(VELTO_RELEASE_DATE \([0-9-]*\))$/\1/p' "$src/cmake/packaging.cmake")
+    SOURCE_DATE_EPOCH=$(date -u -d "$release 12:00" +%s) || fail "no release date in cmake/packaging.cmake"
+    echo "$why: SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH, from the release date $release"
+  fi
 fi
 export SOURCE_DATE_EPOCH
 
