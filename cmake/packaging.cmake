@@ -35,7 +35,9 @@ foreach(size 16 22 24 32 48 64 128 256)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/${size}x${size}/velto.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
-install(FILES ${velto_pkg_out}/velto.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# AppStream wants the metainfo named after the component's id.
+install(FILES ${velto_pkg_out}/velto.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+        RENAME ${VELTO_APP_ID}.metainfo.xml)
 install(FILES ${velto_pkg_out}/velto.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 set(velto_docs ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md)

@@ -5,3 +5,6 @@ execute_process(COMMAND gzip -9nf "${root}${CPACK_VELTO_MAN6DIR}/velto.6" COMMAN
 file(COPY "${CPACK_VELTO_DEBIAN_DIR}/copyright" DESTINATION "${root}${CPACK_VELTO_DOCDIR}")
 execute_process(COMMAND gzip -9n -c "${CPACK_VELTO_DEBIAN_DIR}/changelog"
                 OUTPUT_FILE "${root}${CPACK_VELTO_DOCDIR}/changelog.gz" COMMAND_ERROR_IS_FATAL ANY)
+# Directories and executables rwxr-xr-x, the rest rw-r--r--: what install() makes
+# follows the umask, and a package must not.
+execute_process(COMMAND chmod -R u=rwX,go=rX "${root}" COMMAND_ERROR_IS_FATAL ANY)
