@@ -8,7 +8,8 @@
 # until the title screen shows, quit with Escape, and the package purged, which
 # must leave no file of it behind.
 # Usage: install_play_remove.sh <source dir> <version> <title_shown tool>
-# Exits with 77 (skipped) when this is not a Debian system.
+# Exits with 77 (skipped) when this is not a Debian system, and after the checks
+# above when CI is not true (the install part is then the part skipped).
 set -euo pipefail
 
 src=$(cd "$1" && pwd -P) version=$2 title_shown=$3
