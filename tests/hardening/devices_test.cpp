@@ -67,10 +67,15 @@ TEST(Devices, AudioThatCannotBeOpenedLeavesASilentGame) {
         SCOPED_TRACE(c.name);
         const std::string dir = temp_dir("audio");
         GameRun run = start_on(server, VELTO_BINARY, c.env, dir);
-        const Window window = find_window(server.display, "Game", 30000);
+        // SDL 2 may map a first window titled Game and replace it: the game's is the one drawn in.
+        Window window = 0;
+        const bool drawn = wait_until([&] {
+            window = find_window(server.display, "Game", 0);
+            return window != 0 && frame_drawn(server, window);
+        }, 30000);
         EXPECT_NE(window, 0u) << read_file(run.err_path);
         if (window != 0) {
-            EXPECT_TRUE(wait_until([&] { return frame_drawn(server, window); }, 30000)) << "the clock runs";
+            EXPECT_TRUE(drawn) << "the clock runs";
             EXPECT_EQ(xdotool(server.x, {"windowfocus", "--sync", std::to_string(window)}), 0);
             // A game, the volume keys with nothing to act on, a pause, then Escape.
             EXPECT_EQ(xdotool(server.x, {"key", "s", "minus", "equal", "m", "p", "p", "Escape"}), 0);

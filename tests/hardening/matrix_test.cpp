@@ -162,10 +162,15 @@ TEST_F(AssetMatrix, EverySpoiltFileGivesItsDocumentedOutcome) {
             GameRun run = start_on(server, TEST_BINARY_HARDENING, {"SDL_AUDIODRIVER=dummy"}, dir);
             int status = -1;
             if (want.runs) {
-                const Window window = find_window(server.display, "Game", 30000);
+                // SDL 2 may map a first window titled Game and replace it: the game's is the one drawn in.
+                Window window = 0;
+                const bool drawn = wait_until([&] {
+                    window = find_window(server.display, "Game", 0);
+                    return window != 0 && frame_drawn(server, window);
+                }, 30000);
                 EXPECT_NE(window, 0u) << "no window; stderr: " << read_file(run.err_path);
                 if (window != 0) {
-                    EXPECT_TRUE(wait_until([&] { return frame_drawn(server, window); }, 30000)) << "no frame drawn";
+                    EXPECT_TRUE(drawn) << "no frame drawn";
                     EXPECT_EQ(has_icon(server, window), want.icon);
                     request_close(server.display, window);
                 }
