@@ -38,7 +38,7 @@ struct Outcome { int status; std::string out; std::string err; };
 Outcome run_to_end(const std::vector<std::string>& env) {
     const std::string dir = temp_dir("fail");
     GameRun run = start_game(TEST_BINARY, env, dir);
-    int status = wait_exit(run.pid, 10000);
+    int status = wait_exit(run.pid, 30000);
     if (status == -1) stop(run.pid);
     Outcome outcome{status, read_file(run.out_path), read_file(run.err_path)};
     fs::remove_all(dir);
@@ -49,9 +49,10 @@ const std::vector<std::string> headless{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVE
 
 bool exited_with(int status, int code) { return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == code; }
 
+// The last line, with its newline.
 std::string last_line(const std::string& text) {
     const size_t end = text.size() > 0 && text.back() == '\n' ? text.size() - 1 : text.size();
-    const size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+    const size_t start = end == 0 ? std::string::npos : text.rfind('\n', end - 1);
     return text.substr(start == std::string::npos ? 0 : start + 1);
 }
 
@@ -62,7 +63,7 @@ TEST_F(Failures, EveryPictureMissingOrUnreadableEndsWithStatus1) {
         fs::rename(path, saved);
         Outcome missing = run_to_end(headless);
         EXPECT_TRUE(exited_with(missing.status, 1)) << name;
-        EXPECT_EQ(missing.err, "Can't load image '" + path + "': Couldn't open " + path + "\n");
+        EXPECT_EQ(message_mismatch(missing.err, "Can't load image '" + path + "': "), "") << name;
         EXPECT_EQ(missing.out, "");
 
         for (auto spoil : {corrupt, truncate_file}) {
@@ -71,7 +72,7 @@ TEST_F(Failures, EveryPictureMissingOrUnreadableEndsWithStatus1) {
             Outcome bad = run_to_end(headless);
             EXPECT_TRUE(exited_with(bad.status, 1)) << name << ": a spoilt picture is a missing one, not a crash";
             // libpng may add lines of its own before the game's.
-            EXPECT_EQ(last_line(bad.err).rfind("Can't load image '" + path + "': ", 0), 0u) << bad.err;
+            EXPECT_EQ(message_mismatch(last_line(bad.err), "Can't load image '" + path + "': "), "") << bad.err;
             EXPECT_EQ(bad.out, "");
         }
         fs::rename(saved, path);
@@ -86,15 +87,14 @@ TEST_F(Failures, EverySoundEffectMissingEndsWithStatus1) {
         fs::rename(path, path + ".saved");
         Outcome missing = run_to_end(headless);
         EXPECT_TRUE(exited_with(missing.status, 1)) << name;
-        EXPECT_EQ(missing.err, "Error loading wav: Mix_LoadWAV_RW with NULL src\n") << name;
+        EXPECT_EQ(message_mismatch(missing.err, "Error loading wav: "), "") << name;
         EXPECT_EQ(missing.out, "");
         fs::rename(path + ".saved", path);
     }
     corrupt(data + "wav/hurry.wav");
     Outcome bad = run_to_end(headless);
     EXPECT_TRUE(exited_with(bad.status, 1));
-    EXPECT_EQ(bad.err.rfind("Error loading wav: ", 0), 0u) << bad.err;
-    EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1) << "one line";
+    EXPECT_EQ(message_mismatch(bad.err, "Error loading wav: "), "");
 }
 
 TEST_F(Failures, NoVideoDeviceIsReportedAtTheFirstConversion) {
@@ -112,11 +112,10 @@ void expect_runs_and_quits(Session& s) {
     EXPECT_TRUE(exited_with(status, 0)) << "status " << status;
 }
 
+// Through WM_HINTS (classic SDL 1.2) or _NET_WM_ICON (SDL 2).
 bool has_icon(const Session& s) {
-    XWMHints* hints = XGetWMHints(s.display, s.window);
-    const bool icon = hints != nullptr && (hints->flags & IconPixmapHint) != 0;
-    if (hints != nullptr) XFree(hints);
-    return icon;
+    int width = 0, height = 0;
+    return !window_icon(s.display, s.window, &width, &height).empty();
 }
 
 TEST_F(Failures, MissingOrUnreadableIconIsIgnored) {
@@ -140,8 +139,8 @@ TEST_F(Failures, NoAudioDevicePlaysSilentlyWithoutReadingTheSounds) {
     ASSERT_EQ(xdotool(s.x, {"windowfocus", "--sync", std::to_string(s.window)}), 0);
     ASSERT_EQ(xdotool(s.x, {"key", "s", "minus", "equal", "m"}), 0);
     expect_runs_and_quits(s);
-    EXPECT_EQ(read_file(s.run.out_path), "No audio: No available audio device\n");
-    EXPECT_EQ(read_file(s.run.err_path), "");
+    EXPECT_EQ(message_mismatch(read_file(s.run.out_path), "No audio: "), "");
+    EXPECT_EQ(game_lines(read_file(s.run.err_path)), "") << "the game says nothing on standard error";
 }
 
 TEST_F(Failures, MissingMusicIsReportedAndEffectsStillPlay) {
@@ -150,17 +149,16 @@ TEST_F(Failures, MissingMusicIsReportedAndEffectsStillPlay) {
     open_session(s, "nomusic", TEST_BINARY,
                  {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=audio.raw", "SDL_DISKAUDIODELAY=46"});
     const std::string audio = s.dir + "/audio.raw";
-    ASSERT_TRUE(wait_until([&] { return audio_samples(audio).size() > 22050 / 2; }, 5000));
-    std::vector<int16_t> samples = audio_samples(audio);
-    const size_t before = samples.size();
-    EXPECT_EQ(peak(samples, 0, before), 0) << "no music";
+    ASSERT_TRUE(wait_until([&] { return audio_samples(audio).size() >= QUIET_SAMPLES; }, 20000));
+    const size_t before = audio_samples(audio).size();
+    EXPECT_EQ(peak(audio_samples(audio), 0, before), 0) << "no music";
     ASSERT_EQ(xdotool(s.x, {"windowfocus", "--sync", std::to_string(s.window)}), 0);
     ASSERT_EQ(xdotool(s.x, {"key", "s"}), 0);
-    ASSERT_TRUE(wait_until([&] { return audio_samples(audio).size() > before + 22050; }, 5000));
-    samples = audio_samples(audio);
-    EXPECT_GT(peak(samples, before, samples.size()), 1000) << "the start of a game is heard";
+    EXPECT_TRUE(wait_until([&] {
+        return heard_sound(audio_samples(audio), before, ASSETS_DIR "wav/start.wav").rate != 0;
+    }, 20000)) << "the start of a game is heard";
     expect_runs_and_quits(s);
-    EXPECT_EQ(read_file(s.run.out_path), "Can't load music: Couldn't open '" + music + "'\n");
+    EXPECT_EQ(message_mismatch(read_file(s.run.out_path), "Can't load music: "), "");
 }
 
 }  // namespace

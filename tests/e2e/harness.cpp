@@ -126,3 +126,20 @@ std::string temp_dir(const std::string& name) {
     std::filesystem::create_directories(dir);
     return dir;
 }
+
+std::string message_mismatch(const std::string& text, const std::string& words) {
+    if (text.rfind(words, 0) != 0) return "not the game's words \"" + words + "\": \"" + text + "\"";
+    const std::string library = text.substr(words.size());
+    if (library.size() < 2 || library.find('\n') != library.size() - 1)
+        return "the library's reason is not one line of its own: \"" + text + "\"";
+    return "";
+}
+
+std::string game_lines(const std::string& text) {
+    std::istringstream lines(text);
+    std::string line, kept;
+    while (std::getline(lines, line))
+        for (const char* words : {"Can't ", "Error loading wav: ", "No audio: "})
+            if (line.rfind(words, 0) == 0) kept += line + "\n";
+    return kept;
+}

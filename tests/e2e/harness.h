@@ -25,5 +25,11 @@ int xdotool(const Xserver& server, const std::vector<std::string>& args);
 // Polls the condition every 20 ms until it holds or timeout_ms have passed.
 bool wait_until(const std::function<bool()>& condition, int timeout_ms);
 void sleep_ms(int ms);
+// Empty when the text is the game's own words followed by what the library said: something, on one
+// line. Otherwise what is wrong with it. The library's wording is its own and differs between libraries.
+std::string message_mismatch(const std::string& text, const std::string& words);
+// The lines of the text in the game's own words ("Can't ", "Error loading wav: ", "No audio: "), with their
+// newlines: on standard error, anything else is the library's.
+std::string game_lines(const std::string& text);
 // A new empty directory under the test's temporary directory.
 std::string temp_dir(const std::string& name);

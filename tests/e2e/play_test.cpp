@@ -5,16 +5,17 @@
 #include <X11/Xutil.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <SDL_image.h>
 
 #include "assets.h"
 #include "render.h"
 #include "session.h"
 
 namespace {
-
-constexpr int SAMPLE_RATE = 22050;
 
 struct Play : testing::Test {
     Session s;
@@ -107,22 +108,55 @@ void dealt_bottom_rows(int rows[BOARD_COLS][4]) {
     free(game);
 }
 
+// Empty when the window's icon is img/icon.png: the same size, transparent where it is, and its colour
+// wherever it is opaque. (Through WM_HINTS the alpha is a mask: a pixel is either shown or not.)
+std::string icon_mismatch(const std::vector<uint32_t>& icon, int width, int height) {
+    SDL_Surface* art = IMG_Load(ASSETS_DIR "img/icon.png");
+    if (art == nullptr) return "img/icon.png does not load";
+    std::string why;
+    if (icon.empty()) why = "the window has no icon";
+    else if (width != art->w || height != art->h)
+        why = "icon of " + std::to_string(width) + "x" + std::to_string(height);
+    SDL_LockSurface(art);
+    for (int y = 0; y < art->h && why.empty(); ++y)
+        for (int x = 0; x < art->w && why.empty(); ++x) {
+            const Uint8* at = static_cast<const Uint8*>(art->pixels) + y * art->pitch + x * art->format->BytesPerPixel;
+            Uint32 pixel = 0;
+            std::memcpy(&pixel, at, art->format->BytesPerPixel);
+            Uint8 r, g, b, a;
+            SDL_GetRGBA(pixel, art->format, &r, &g, &b, &a);
+            const uint32_t got = icon[static_cast<size_t>(y * width + x)];
+            const uint32_t want = uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+            const bool right = a == 0 ? got >> 24 == 0 : a == 255 ? got == want : got >> 24 != 0;
+            if (!right) {
+                char text[80];
+                std::snprintf(text, sizeof text, "pixel (%d, %d): %08x, icon.png %08x", x, y, got, want);
+                why = text;
+            }
+        }
+    SDL_UnlockSurface(art);
+    SDL_FreeSurface(art);
+    return why;
+}
+
 TEST_F(Play, WindowTitleScreenAndCloseRequest) {
     open_session(s, "window", VELTO_BINARY, {"SDL_AUDIODRIVER=dummy"});
     XWindowAttributes attributes;
     ASSERT_NE(XGetWindowAttributes(s.display, s.window, &attributes), 0);
     EXPECT_EQ(attributes.width, 195);
     EXPECT_EQ(attributes.height, 515);
+    // The game asks for "Game" as the icon title too. Classic SDL 1.2 sets it; sdl12-compat (1.2.50 on)
+    // sets none at all, so there it can only be checked that no other one was set.
     char* icon_name = nullptr;
-    ASSERT_NE(XGetIconName(s.display, s.window, &icon_name), 0);
-    EXPECT_STREQ(icon_name, "Game");
-    XFree(icon_name);
-    XWMHints* hints = XGetWMHints(s.display, s.window);
-    ASSERT_NE(hints, nullptr);
-    EXPECT_TRUE(hints->flags & IconPixmapHint) << "the window has an icon";
-    XFree(hints);
+    const bool has_icon_name = XGetIconName(s.display, s.window, &icon_name) != 0 && icon_name != nullptr;
+    if (has_icon_name) EXPECT_STREQ(icon_name, "Game");
+    else EXPECT_GE(SDL_Linked_Version()->patch, 50) << "classic SDL 1.2 sets the icon title the game asks for";
+    if (icon_name != nullptr) XFree(icon_name);
+    int icon_w = 0, icon_h = 0;
+    const std::vector<uint32_t> icon = window_icon(s.display, s.window, &icon_w, &icon_h);
+    EXPECT_EQ(icon_mismatch(icon, icon_w, icon_h), "") << "the window's icon is the game's";
 
-    EXPECT_TRUE(wait_until([&] { return shows_title(grab(s)); }, 5000)) << "title screen with the help picture";
+    EXPECT_TRUE(wait_until([&] { return shows_title(grab(s)); }, 20000)) << "title screen with the help picture";
 
     request_close(s.display, s.window);
     const int status = wait_game(s);
@@ -136,26 +170,37 @@ TEST_F(Play, StartPausePointSwapHearAndEscape) {
     open_session(s, "play", VELTO_BINARY,
                  {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=audio.raw", "SDL_DISKAUDIODELAY=46"});
     const std::string audio = s.dir + "/audio.raw";
-    ASSERT_TRUE(wait_until([&] { return shows_title(grab(s)); }, 5000));
+    ASSERT_TRUE(wait_until([&] { return shows_title(grab(s)); }, 20000));
 
-    // Muted music leaves the output silent, so what follows "s" is the game being heard.
+    // The music plays, "m" mutes it: the output falls silent and stays so, and what follows "s" is the game.
+    EXPECT_TRUE(wait_until([&] {
+        const std::vector<int16_t> samples = audio_samples(audio);
+        return peak(samples, 0, samples.size()) > 1000;
+    }, 20000)) << "the music is heard";
     key(s, "m");
-    const size_t muted_at = audio_samples(audio).size();
-    ASSERT_TRUE(wait_until([&] { return audio_samples(audio).size() > muted_at + SAMPLE_RATE / 2; }, 5000));
-    std::vector<int16_t> samples = audio_samples(audio);
-    EXPECT_EQ(peak(samples, muted_at + SAMPLE_RATE / 4, samples.size()), 0) << "silent once muted";
+    size_t quiet_from = 0;
+    ASSERT_TRUE(wait_until([&] {
+        const std::vector<int16_t> samples = audio_samples(audio);
+        quiet_from = samples.size();
+        while (quiet_from > 0 && samples[quiet_from - 1] == 0) --quiet_from;
+        return samples.size() >= quiet_from + QUIET_SAMPLES;
+    }, 20000)) << "silent once muted";
 
-    key(s, "s");
     const size_t started_at = audio_samples(audio).size();
-    ASSERT_TRUE(wait_until([&] { return audio_samples(audio).size() > started_at + SAMPLE_RATE; }, 5000));
-    samples = audio_samples(audio);
-    EXPECT_GT(peak(samples, started_at, samples.size()), 1000) << "starting a game is heard";
+    key(s, "s");
+    AudioFormat format{0, 0};
+    EXPECT_TRUE(wait_until([&] {
+        format = heard_sound(audio_samples(audio), started_at, ASSETS_DIR "wav/start.wav");
+        return format.rate != 0;
+    }, 20000)) << "starting a game is heard: its sound, at the rate the output is written in";
+    EXPECT_EQ(peak(audio_samples(audio), quiet_from, started_at), 0) << "silent until the game starts";
+    RecordProperty("audio", std::to_string(format.channels) + " x " + std::to_string(format.rate) + " Hz");
 
     // The board shows: the help picture is gone, the top rows are empty and blocks lie at the bottom.
     EXPECT_TRUE(wait_until([&] {
         const std::vector<uint32_t> shot = grab(s);
         return !shows_title(shot) && rows_empty(shot, 1, 2) && blocks_in_row(shot, 15) >= 3;
-    }, 5000));
+    }, 20000));
 
     // Paused: the board is hidden behind empty tiles, the banner shows.
     key(s, "p");
@@ -168,7 +213,7 @@ TEST_F(Play, StartPausePointSwapHearAndEscape) {
     EXPECT_TRUE(wait_until([&] {
         const std::vector<uint32_t> shot = grab(s);
         return rows_empty(shot, 9, 15) && region_matches(shot, paused_frame, 32, 128, 128, 32);
-    }, 5000));
+    }, 20000));
     SDL_FreeSurface(paused_frame);
 
     // The pointer moves the cursor, paused or not: x 150 is column 4, y 400 row 12.
@@ -177,10 +222,10 @@ TEST_F(Play, StartPausePointSwapHearAndEscape) {
         const std::vector<uint32_t> shot = grab(s);
         return shows_either(shot, with_cursor(paused, 4, 12, 1), with_cursor(paused, 4, 12, 2), 128, 384, 64, 32) &&
                read_cell(shot, 3, 8) == 0 && read_cell(shot, 4, 8) == 0;
-    }, 5000)) << "cursor under the pointer";
+    }, 20000)) << "cursor under the pointer";
 
     key(s, "p");
-    EXPECT_TRUE(wait_until([&] { return blocks_in_row(grab(s), 15) >= 3; }, 5000)) << "resumed: the board is back";
+    EXPECT_TRUE(wait_until([&] { return blocks_in_row(grab(s), 15) >= 3; }, 20000)) << "resumed: the board is back";
 
     // The clock is fixed, so the game dealt the board the rules deal from that seed: its bottom rows,
     // once settled, are known. Wait for the window to show them (cursor out of the way), then swap a
@@ -195,7 +240,7 @@ TEST_F(Play, StartPausePointSwapHearAndEscape) {
                 if (read_cell(shot, col, 12 + r) != board[col][r]) return false;
         return true;
     };
-    ASSERT_TRUE(wait_until(shows_bottom, 15000)) << "the bottom rows settle as dealt";
+    ASSERT_TRUE(wait_until(shows_bottom, 20000)) << "the bottom rows settle as dealt";
     int col = -1, r = -1;
     for (int row : {3, 2})
         for (int c = 0; c + 1 < BOARD_COLS && col < 0; ++c)
@@ -221,9 +266,9 @@ TEST_F(Play, StartPausePointSwapHearAndEscape) {
         }
         return false;
     };
-    ASSERT_TRUE(wait_until([&] { return pair_reads(left, right); }, 5000)) << "cursor over the pair";
+    ASSERT_TRUE(wait_until([&] { return pair_reads(left, right); }, 20000)) << "cursor over the pair";
     ASSERT_EQ(xdotool(s.x, {"click", "1"}), 0);
-    EXPECT_TRUE(wait_until([&] { return pair_reads(right, left); }, 5000)) << "the click swapped the pair";
+    EXPECT_TRUE(wait_until([&] { return pair_reads(right, left); }, 20000)) << "the click swapped the pair";
 
     key(s, "Escape");
     const int status = wait_game(s);

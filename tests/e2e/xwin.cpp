@@ -1,6 +1,7 @@
 // Xlib helpers shared by the end-to-end tests and the screenshot tool.
 #include "xwin.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <cstring>
@@ -55,6 +56,68 @@ std::vector<uint32_t> grab_window(Display* display, Window window, int* width, i
                              channel(p, image->blue_mask));
         }
     XDestroyImage(image);
+    return pixels;
+}
+
+// The first icon of _NET_WM_ICON: width, height, then that many pixels, each in a long.
+static std::vector<uint32_t> net_wm_icon(Display* display, Window window, int* width, int* height) {
+    std::vector<uint32_t> pixels;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(display, "_NET_WM_ICON", False);
+    if (XGetWindowProperty(display, window, property, 0, 1L << 20, False, XA_CARDINAL, &type, &format, &count, &left,
+                           &data) != Success || data == nullptr)
+        return pixels;
+    const auto* longs = reinterpret_cast<const unsigned long*>(data);
+    if (format == 32 && count >= 2 && longs[0] * longs[1] <= count - 2) {
+        *width = static_cast<int>(longs[0]);
+        *height = static_cast<int>(longs[1]);
+        for (unsigned long i = 0; i < longs[0] * longs[1]; ++i) pixels.push_back(static_cast<uint32_t>(longs[2 + i]));
+    }
+    XFree(data);
+    return pixels;
+}
+
+std::vector<uint32_t> window_icon(Display* display, Window window, int* width, int* height) {
+    std::vector<uint32_t> pixels = net_wm_icon(display, window, width, height);
+    if (!pixels.empty()) return pixels;
+    XWMHints* hints = XGetWMHints(display, window);
+    if (hints == nullptr) return pixels;
+    if ((hints->flags & IconPixmapHint) != 0) {
+        Window root;
+        int x, y;
+        unsigned w = 0, h = 0, border, depth;
+        XGetGeometry(display, hints->icon_pixmap, &root, &x, &y, &w, &h, &border, &depth);
+        XImage* colour = XGetImage(display, hints->icon_pixmap, 0, 0, w, h, AllPlanes, ZPixmap);
+        XImage* mask = (hints->flags & IconMaskHint) != 0
+                           ? XGetImage(display, hints->icon_mask, 0, 0, w, h, 1, XYPixmap) : nullptr;
+        auto channel = [](unsigned long pixel, unsigned long bits) {
+            return bits == 0 ? 0u : static_cast<uint32_t>((pixel & bits) >> __builtin_ctzl(bits)) & 0xffu;
+        };
+        if (colour != nullptr) {
+            // A pixmap has no visual of its own; its pixels are in the screen's.
+            const Visual* visual = DefaultVisual(display, DefaultScreen(display));
+            if (colour->red_mask == 0) {
+                colour->red_mask = visual->red_mask;
+                colour->green_mask = visual->green_mask;
+                colour->blue_mask = visual->blue_mask;
+            }
+            *width = static_cast<int>(w);
+            *height = static_cast<int>(h);
+            for (int j = 0; j < static_cast<int>(h); ++j)
+                for (int i = 0; i < static_cast<int>(w); ++i) {
+                    const unsigned long p = XGetPixel(colour, i, j);
+                    const uint32_t alpha = mask == nullptr || XGetPixel(mask, i, j) != 0 ? 0xffu : 0u;
+                    pixels.push_back(alpha << 24 | channel(p, colour->red_mask) << 16 |
+                                     channel(p, colour->green_mask) << 8 | channel(p, colour->blue_mask));
+                }
+            XDestroyImage(colour);
+        }
+        if (mask != nullptr) XDestroyImage(mask);
+    }
+    XFree(hints);
     return pixels;
 }
 

@@ -11,5 +11,8 @@
 Window find_window(Display* display, const char* title, int timeout_ms);
 // The window's pixels as 0xRRGGBB, row by row.
 std::vector<uint32_t> grab_window(Display* display, Window window, int* width, int* height);
+// The window's icon as 0xAARRGGBB, row by row, whichever way the library set it: _NET_WM_ICON, or the
+// WM_HINTS pixmap with its mask as the alpha (0 or 0xff). Empty when the window has no icon.
+std::vector<uint32_t> window_icon(Display* display, Window window, int* width, int* height);
 // A WM_DELETE_WINDOW client message: what a window manager sends for the close button.
 void request_close(Display* display, Window window);

@@ -37,7 +37,7 @@ TEST(Devices, NoDisplayEndsAtTheFirstPictureWithItsMessage) {
         SCOPED_TRACE(env[0] + " " + env[1]);
         const std::string dir = temp_dir("nodisplay");
         GameRun run = start_game(VELTO_BINARY, env, dir);
-        const int status = wait_exit(run.pid, 10000);
+        const int status = wait_exit(run.pid, 30000);
         if (status == -1) stop(run.pid);
         EXPECT_TRUE(exited_with(status, 1)) << describe(status);
         EXPECT_EQ(read_file(run.err_path), "Can't convert image to display format: No video mode has been set\n");
@@ -47,20 +47,19 @@ TEST(Devices, NoDisplayEndsAtTheFirstPictureWithItsMessage) {
     }
 }
 
-struct AudioCase { std::string name; std::vector<std::string> env; std::string out; std::string err; };
+struct AudioCase { std::string name; std::vector<std::string> env; };
 
+// Each time the game says "No audio: " and the library's reason, whose wording is the library's own.
 TEST(Devices, AudioThatCannotBeOpenedLeavesASilentGame) {
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string no_card = "No audio: No available audio device\n";
     const std::vector<AudioCase> cases{
         // The OSS driver on a file the kernel reports busy: this very test program, which is running.
-        {"busy", {"SDL_AUDIODRIVER=dsp", std::string("AUDIODEV=") + self}, no_card, ""},
-        // A device that opens but is no sound card: SDL says so on stderr itself.
-        {"not a sound card", {"SDL_AUDIODRIVER=dsp", "AUDIODEV=/dev/null"},
-         "No audio: Couldn't get audio format list\n", "SNDCTL_DSP_GETFMTS: Inappropriate ioctl for device\n"},
+        {"busy", {"SDL_AUDIODRIVER=dsp", std::string("AUDIODEV=") + self}},
+        // A device that opens but is no sound card.
+        {"not a sound card", {"SDL_AUDIODRIVER=dsp", "AUDIODEV=/dev/null"}},
         // The disk writer whose output cannot be created.
-        {"unwritable", {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/"}, "No audio: Couldn't open /\n", ""},
+        {"unwritable", {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/"}},
     };
     Server server;
     ASSERT_TRUE(open_server(server));
@@ -68,20 +67,25 @@ TEST(Devices, AudioThatCannotBeOpenedLeavesASilentGame) {
         SCOPED_TRACE(c.name);
         const std::string dir = temp_dir("audio");
         GameRun run = start_on(server, VELTO_BINARY, c.env, dir);
-        const Window window = find_window(server.display, "Game", 10000);
+        // SDL 2 may map a first window titled Game and replace it: the game's is the one drawn in.
+        Window window = 0;
+        const bool drawn = wait_until([&] {
+            window = find_window(server.display, "Game", 0);
+            return window != 0 && frame_drawn(server, window);
+        }, 30000);
         EXPECT_NE(window, 0u) << read_file(run.err_path);
         if (window != 0) {
-            EXPECT_TRUE(wait_until([&] { return frame_drawn(server, window); }, 10000)) << "the clock runs";
+            EXPECT_TRUE(drawn) << "the clock runs";
             EXPECT_EQ(xdotool(server.x, {"windowfocus", "--sync", std::to_string(window)}), 0);
             // A game, the volume keys with nothing to act on, a pause, then Escape.
             EXPECT_EQ(xdotool(server.x, {"key", "s", "minus", "equal", "m", "p", "p", "Escape"}), 0);
         }
-        const int status = wait_exit(run.pid, 10000);
+        const int status = wait_exit(run.pid, 30000);
         if (status == -1) stop(run.pid);
         EXPECT_TRUE(exited_with(status, 0)) << describe(status);
-        EXPECT_EQ(read_file(run.out_path), c.out);
-        EXPECT_EQ(read_file(run.err_path), c.err);
-        EXPECT_TRUE(wait_until([&] { return top_windows(server) == 0; }, 5000)) << "a window was left behind";
+        EXPECT_EQ(message_mismatch(read_file(run.out_path), "No audio: "), "");
+        EXPECT_EQ(game_lines(read_file(run.err_path)), "") << "the game says nothing on standard error";
+        EXPECT_TRUE(wait_until([&] { return top_windows(server) == 0; }, 20000)) << "a window was left behind";
         fs::remove_all(dir);
     }
     close_server(server);

@@ -48,10 +48,8 @@ bool frame_drawn(const Server& server, Window window) {
 }
 
 bool has_icon(const Server& server, Window window) {
-    XWMHints* hints = XGetWMHints(server.display, window);
-    const bool icon = hints != nullptr && (hints->flags & IconPixmapHint) != 0;
-    if (hints != nullptr) XFree(hints);
-    return icon;
+    int width = 0, height = 0;
+    return !window_icon(server.display, window, &width, &height).empty();
 }
 
 bool exited_with(int status, int code) { return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == code; }

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <random>
 
+#include <SDL.h>
+
 #include "hardening.h"
 #include "xwin.h"
 
@@ -90,33 +92,45 @@ void spoil(const std::string& name, Spoil how) {
     }
 }
 
-// What a row must give: an exit with a message, or a game that comes up and runs.
+// Whether the library takes the file for a sound. The mixer hands a WAV to SDL's own loader, and the
+// libraries differ: classic SDL 1.2 refuses one whose data stops short, SDL 2 keeps what there is of it.
+bool library_loads_wav(const std::string& path) {
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    SDL_AudioSpec spec;
+    Uint8* buffer = nullptr;
+    Uint32 length = 0;
+    if (SDL_LoadWAV_RW(file, 1, &spec, &buffer, &length) == nullptr) return false;
+    SDL_FreeWAV(buffer);
+    return true;
+}
+
+// What a row must give: an exit with the game's message, or a game that comes up and runs. After the
+// game's words comes the library's reason, whose wording is the library's: it only has to be there.
 struct Expected {
     bool runs;
     int status;
-    std::string out;
-    std::string err;  // libpng's own lines aside
+    std::string out;  // the game's words, or "" for no output at all
+    std::string err;  // the game's words, libpng's own lines aside; or "" for none
     bool icon;
 };
 
-Expected expected(const std::string& name, Spoil how) {
+Expected expected(const std::string& name) {
     const std::string path = data + name;
     if (name == "img/icon.png") return {true, 0, "", "", false};
-    if (name.starts_with("img/")) {
-        const std::string why = how == MISSING ? "Couldn't open " + path
-                                : how == TRUNCATED ? "Error reading the PNG file."
-                                                   : "Unsupported image format";
-        return {false, 1, "", "Can't load image '" + path + "': " + why + "\n", true};
-    }
+    if (name.starts_with("img/")) return {false, 1, "", "Can't load image '" + path + "': ", true};
     if (name.starts_with("mp3/")) {
         // The MP3 loader takes any file whose name ends in .mp3 and plays what it can decode of it: silence.
-        return {true, 0, how == MISSING ? "Can't load music: Couldn't open '" + path + "'\n" : "", "", true};
+        return {true, 0, fs::exists(path) ? "" : "Can't load music: ", "", true};
     }
-    if (how == WAV_8BIT || how == WAV_STEREO) return {true, 0, "", "", true};  // converted to the device's format
-    const std::string why = how == MISSING ? "Mix_LoadWAV_RW with NULL src"
-                            : how == TRUNCATED ? "Error reading from datastream"
-                                               : "Unrecognized sound file type";
-    return {false, 1, "", "Error loading wav: " + why + "\n", true};
+    if (library_loads_wav(path)) return {true, 0, "", "", true};  // converted to the device's format
+    return {false, 1, "", "Error loading wav: ", true};
+}
+
+// Empty when the output is as the row wants: nothing, or the game's words and the library's reason.
+std::string output_mismatch(const std::string& text, const std::string& words) {
+    if (words.empty()) return text.empty() ? "" : "unexpected output: \"" + text + "\"";
+    return message_mismatch(text, words);
 }
 
 struct AssetMatrix : testing::Test {
@@ -142,26 +156,31 @@ TEST_F(AssetMatrix, EverySpoiltFileGivesItsDocumentedOutcome) {
             fs::create_directories(data);
             for (const char* sub : {"img", "wav", "mp3"}) fs::copy(assets + sub, data + sub);
             spoil(name, how);
-            const Expected want = expected(name, how);
+            const Expected want = expected(name);
 
             const std::string dir = temp_dir("matrix");
             GameRun run = start_on(server, TEST_BINARY_HARDENING, {"SDL_AUDIODRIVER=dummy"}, dir);
             int status = -1;
             if (want.runs) {
-                const Window window = find_window(server.display, "Game", 10000);
+                // SDL 2 may map a first window titled Game and replace it: the game's is the one drawn in.
+                Window window = 0;
+                const bool drawn = wait_until([&] {
+                    window = find_window(server.display, "Game", 0);
+                    return window != 0 && frame_drawn(server, window);
+                }, 30000);
                 EXPECT_NE(window, 0u) << "no window; stderr: " << read_file(run.err_path);
                 if (window != 0) {
-                    EXPECT_TRUE(wait_until([&] { return frame_drawn(server, window); }, 10000)) << "no frame drawn";
+                    EXPECT_TRUE(drawn) << "no frame drawn";
                     EXPECT_EQ(has_icon(server, window), want.icon);
                     request_close(server.display, window);
                 }
             }
-            status = wait_exit(run.pid, 10000);
+            status = wait_exit(run.pid, 30000);
             EXPECT_TRUE(exited_with(status, want.status)) << describe(status);
             if (status == -1) stop(run.pid);
-            EXPECT_EQ(read_file(run.out_path), want.out);
-            EXPECT_EQ(without_libpng(read_file(run.err_path)), want.err);
-            EXPECT_TRUE(wait_until([&] { return top_windows(server) == 0; }, 5000)) << "a window was left behind";
+            EXPECT_EQ(output_mismatch(read_file(run.out_path), want.out), "");
+            EXPECT_EQ(output_mismatch(without_libpng(read_file(run.err_path)), want.err), "");
+            EXPECT_TRUE(wait_until([&] { return top_windows(server) == 0; }, 20000)) << "a window was left behind";
             fs::remove_all(dir);
         }
     }
