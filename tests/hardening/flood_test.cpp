@@ -31,17 +31,20 @@ namespace {
 struct Handled { int type, sym, x, y, col, row, state, frames, pending; };
 
 struct EventLog {
+    std::string path;
+    std::streamoff read = 0;      // bytes taken in so far: the log is followed as the game writes it
     std::vector<Handled> events;
     std::map<int, long> dropped;  // by event type: what SDL had no room for, where it shows
     bool ended = false;           // the game has exited and the log is whole
 };
 
-// Complete lines only: the game may be writing the next one.
-EventLog read_log(const std::string& path) {
-    EventLog log;
-    std::ifstream in(path);
+// Takes in the lines the game has completed since the last look.
+void follow(EventLog& log) {
+    std::ifstream in(log.path, std::ios::binary);
+    in.seekg(log.read);
     std::string line;
     while (std::getline(in, line) && !in.eof()) {
+        log.read += static_cast<std::streamoff>(line.size()) + 1;
         std::istringstream words(line);
         if (line == "end") {
             log.ended = true;
@@ -57,7 +60,6 @@ EventLog read_log(const std::string& path) {
                 log.events.push_back(e);
         }
     }
-    return log;
 }
 
 bool is_key(const Handled& e, SDLKey sym) { return e.type == SDL_KEYDOWN && e.sym == sym; }
@@ -120,15 +122,10 @@ std::vector<std::string> flood_chunk(const std::string& wid, int first) {
     return words;
 }
 
-TEST(Flood, EveryKeyAndMoveArrivesAndTheGameKeepsUp) {
-    setup_screen();
-    Server server;
-    ASSERT_TRUE(open_server(server));
-    const std::string dir = temp_dir("flood"), log_path = dir + "/events";
-    GameRun run = start_on(server, VELTO_BINARY,
-                           {"SDL_AUDIODRIVER=dummy", "EVENT_LOG_FILE=" + log_path,
-                            "LD_PRELOAD=" FIXED_TIME_SHIM " " EVENT_LOG_SHIM},
-                           dir);
+bool is_tick(const Handled& e) { return e.type == SDL_USEREVENT; }
+
+// The flood and everything after it, up to the game's exit. The caller cleans up, however this ends.
+void flood_and_recover(const Server& server, const GameRun& run, EventLog& log) {
     const Window window = find_window(server.display, "Game", 10000);
     ASSERT_NE(window, 0u) << read_file(run.err_path);
     const std::string wid = std::to_string(window);
@@ -137,7 +134,7 @@ TEST(Flood, EveryKeyAndMoveArrivesAndTheGameKeepsUp) {
     ASSERT_EQ(xdotool(server.x, {"key", "s", "p"}), 0);  // a game, paused: the board is hidden, the cursor not
     ASSERT_TRUE(wait_until(
         [&] {
-            const EventLog log = read_log(log_path);
+            follow(log);
             return std::ranges::any_of(log.events,
                                        [](const Handled& e) { return is_key(e, SDLK_p) && e.state == STATE_PAUSED; });
         },
@@ -148,17 +145,19 @@ TEST(Flood, EveryKeyAndMoveArrivesAndTheGameKeepsUp) {
     for (int first = 0; first < CYCLES; first += CHUNK)
         ASSERT_EQ(xdotool(server.x, flood_chunk(wid, first), CHUNK_DEADLINE_MS), 0) << "chunk from cycle " << first;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long sent_presses = 4L * CYCLES, sent_moves = CYCLES;
+    std::printf("flood: %ld X events sent in %d chunks in %.2f s (%.0f a second)\n", 2 * sent_presses + sent_moves,
+                CYCLES / CHUNK, seconds, (2 * sent_presses + sent_moves) / seconds);
 
     // The game catches up: a tick from after the flood finds SDL's queue empty behind it.
-    const auto ticks_in = [](const EventLog& log) {
-        return std::ranges::count_if(log.events, [](const Handled& e) { return e.type == SDL_USEREVENT; });
-    };
-    const long ticks_by_end = ticks_in(read_log(log_path));
+    follow(log);
+    const size_t logged_by_end = log.events.size();
     EXPECT_TRUE(wait_until(
         [&] {
-            long tick = 0;
-            for (const Handled& e : read_log(log_path).events)
-                if (e.type == SDL_USEREVENT && ++tick > ticks_by_end + 1 && e.pending == 0) return true;
+            follow(log);
+            long later_ticks = 0;
+            for (size_t i = logged_by_end; i < log.events.size(); ++i)
+                if (is_tick(log.events[i]) && ++later_ticks > 1 && log.events[i].pending == 0) return true;
             return false;
         },
         30000))
@@ -173,28 +172,26 @@ TEST(Flood, EveryKeyAndMoveArrivesAndTheGameKeepsUp) {
         {{"key", "Down"}, SDL_KEYDOWN, SDLK_DOWN, 3, 8},
         {{"key", "Right"}, SDL_KEYDOWN, SDLK_RIGHT, 4, 8},
     };
-    size_t flood_end = 0, after = 0;  // the paced move's place in the log, and the last step's
+    size_t looked = logged_by_end;  // where the next step's event is looked for
     for (const Step& step : steps) {
+        const std::string what = "the paced " + step.args.front() + " " + step.args.back();
         ASSERT_EQ(xdotool(server.x, step.args), 0);
-        Handled seen{};
         ASSERT_TRUE(wait_until(
             [&] {
-                const EventLog log = read_log(log_path);
-                for (size_t i = after + 1; i < log.events.size(); ++i) {
-                    const Handled& e = log.events[i];
-                    const bool mark = e.type == SDL_MOUSEMOTION && e.x == MARK_X && e.y == MARK_Y;
-                    if (step.type == SDL_MOUSEMOTION ? mark : is_key(e, step.sym)) {
-                        seen = e, after = i;
-                        if (mark) flood_end = i;
+                follow(log);
+                for (; looked < log.events.size(); ++looked) {
+                    const Handled& e = log.events[looked];
+                    if (step.type == SDL_MOUSEMOTION ? e.type == SDL_MOUSEMOTION && e.x == MARK_X && e.y == MARK_Y
+                                                     : is_key(e, step.sym))
                         return true;
-                    }
                 }
                 return false;
             },
             10000))
-            << "the game was not handed the paced " << step.args[0] << " " << step.args.back();
-        EXPECT_EQ(seen.col, step.col) << "after the paced " << step.args[0] << " " << step.args.back();
-        EXPECT_EQ(seen.row, step.row) << "after the paced " << step.args[0] << " " << step.args.back();
+            << "the game was not handed " << what;
+        EXPECT_EQ(log.events[looked].col, step.col) << "after " << what;
+        EXPECT_EQ(log.events[looked].row, step.row) << "after " << what;
+        looked += 1;
     }
     int width = 0, height = 0;
     EXPECT_TRUE(wait_until([&] { return shows_cursor_at(grab_window(server.display, window, &width, &height), 4, 8); },
@@ -203,14 +200,9 @@ TEST(Flood, EveryKeyAndMoveArrivesAndTheGameKeepsUp) {
 
     ASSERT_EQ(xdotool(server.x, {"key", "Escape"}), 0);
     const int status = wait_exit(run.pid, 10000);
-    if (status == -1) stop(run.pid);
     EXPECT_TRUE(exited_with(status, 0)) << "Escape after the flood: " << describe(status);
-    EXPECT_TRUE(wait_until([&] { return top_windows(server) == 0; }, 5000));
-    close_server(server);
-
-    const EventLog log = read_log(log_path);
+    follow(log);
     ASSERT_TRUE(log.ended) << "the game's log was not closed at exit";
-    ASSERT_FALSE(log.events.empty());
     EXPECT_TRUE(is_key(log.events.back(), SDLK_ESCAPE)) << "the game ended on " << describe_event(log.events.back());
     ASSERT_NE(log.events.front().col, -1) << "the log did not find the game's record";
 
@@ -222,10 +214,10 @@ TEST(Flood, EveryKeyAndMoveArrivesAndTheGameKeepsUp) {
     for (const Handled& e : log.events) {
         cursor_after(e, col, row);
         if ((e.col != col || e.row != row) && wrong++ == 0)
-            ADD_FAILURE() << "after " << describe_event(e) << " the cursor is at " << e.col << "," << e.row << ", not "
-                          << col << "," << row;
+            ADD_FAILURE() << "after " << describe_event(e) << " the cursor is at " << e.col << "," << e.row
+                          << ", not " << col << "," << row;
         col = e.col, row = e.row;
-        if (e.frames != (e.type == SDL_USEREVENT ? 1 : 0) && unframed++ == 0)
+        if (e.frames != (is_tick(e) ? 1 : 0) && unframed++ == 0)
             ADD_FAILURE() << describe_event(e) << " drew " << e.frames << " frames";
         paused = paused || is_key(e, SDLK_p);
         if (paused && e.state != STATE_PAUSED) unpaused += 1;
@@ -235,33 +227,49 @@ TEST(Flood, EveryKeyAndMoveArrivesAndTheGameKeepsUp) {
     EXPECT_EQ(unpaused, 0) << "events after which the game was no longer paused";
 
     // The flood as the game saw it: everything between the pause and the paced move.
-    const auto pause = std::ranges::find_if(log.events, [](const Handled& e) { return is_key(e, SDLK_p); });
-    ASSERT_NE(pause, log.events.end());
-    ASSERT_GT(flood_end, 0u);
-    const auto flood_from = pause + 1, flood_to = log.events.begin() + static_cast<long>(flood_end);
-    ASSERT_LT(flood_from, flood_to);
+    const std::vector<Handled>& events = log.events;
+    const auto pause = std::ranges::find_if(events, [](const Handled& e) { return is_key(e, SDLK_p); });
+    ASSERT_NE(pause, events.end());
+    const auto flood_to = std::find_if(pause, events.end(), [](const Handled& e) {
+        return e.type == SDL_MOUSEMOTION && e.x == MARK_X && e.y == MARK_Y;
+    });
+    const auto flood_from = pause + 1;
     const auto first_input = std::find_if(flood_from, flood_to, is_input);
     const auto last_input = std::find_if(std::make_reverse_iterator(flood_to),
                                          std::make_reverse_iterator(flood_from), is_input).base();
     long presses = 0, moves = 0, ticks = 0;
-    for (auto e = flood_from; e != flood_to; ++e) {
+    for (auto e = flood_from; e < flood_to; ++e) {
         presses += e->type == SDL_KEYDOWN;
         moves += e->type == SDL_MOUSEMOTION;
-        ticks += e->type == SDL_USEREVENT && e > first_input && e < last_input;
+        ticks += is_tick(*e) && e > first_input && e < last_input;
     }
     // More than SDL's queue holds: the loop took them as they came.
     EXPECT_GT(presses + moves, 128) << "too little of the flood reached the game to say anything";
     EXPECT_GT(ticks, 0) << "no tick was handled while the flood came in";
 
-    const long sent_presses = 4L * CYCLES, sent_moves = CYCLES;
-    std::printf("flood: %ld X events sent in %d chunks in %.2f s (%.0f a second)\n", sent_presses * 2 + sent_moves,
-                CYCLES / CHUNK, seconds, (sent_presses * 2 + sent_moves) / seconds);
     std::printf("flood: handed over %ld of %ld key presses and %ld of %ld pointer moves; SDL dropped %ld and %ld\n",
                 presses, sent_presses, moves, sent_moves, sent_presses - presses, sent_moves - moves);
     std::printf("flood: %ld ticks handled amid the flood, %ld in all, each with its frame\n", ticks,
-                ticks_in(log));
+                static_cast<long>(std::ranges::count_if(log.events, is_tick)));
     for (const auto& [type, count] : log.dropped)
         std::printf("flood: SDL had no room for %ld events of type %d\n", count, type);
+}
+
+TEST(Flood, EveryKeyAndMoveArrivesAndTheGameKeepsUp) {
+    setup_screen();
+    Server server;
+    ASSERT_TRUE(open_server(server));
+    const std::string dir = temp_dir("flood");
+    EventLog log;
+    log.path = dir + "/events";
+    const GameRun run = start_on(server, VELTO_BINARY,
+                                 {"SDL_AUDIODRIVER=dummy", "EVENT_LOG_FILE=" + log.path,
+                                  "LD_PRELOAD=" FIXED_TIME_SHIM " " EVENT_LOG_SHIM},
+                                 dir);
+    flood_and_recover(server, run, log);
+    stop(run.pid);
+    EXPECT_TRUE(wait_until([&] { return top_windows(server) == 0; }, 5000));
+    close_server(server);
     fs::remove_all(dir);
 }
 
