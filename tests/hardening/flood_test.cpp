@@ -200,7 +200,8 @@ void flood_and_recover(const Server& server, const GameRun& run, EventLog& log) 
 
     ASSERT_EQ(xdotool(server.x, {"key", "Escape"}), 0);
     const int status = wait_exit(run.pid, 10000);
-    EXPECT_TRUE(exited_with(status, 0)) << "Escape after the flood: " << describe(status);
+    EXPECT_TRUE(exited_with(status, 0)) << "Escape after the flood: " << describe(status) << "\n"
+                                        << read_file(run.err_path);
     follow(log);
     ASSERT_TRUE(log.ended) << "the game's log was not closed at exit";
     EXPECT_TRUE(is_key(log.events.back(), SDLK_ESCAPE)) << "the game ended on " << describe_event(log.events.back());
@@ -255,7 +256,7 @@ void flood_and_recover(const Server& server, const GameRun& run, EventLog& log) 
         std::printf("flood: SDL had no room for %ld events of type %d\n", count, type);
 }
 
-TEST(Flood, EveryKeyAndMoveArrivesAndTheGameKeepsUp) {
+TEST(Flood, WhatReachesTheLoopIsHandledAndTheGameKeepsUp) {
     setup_screen();
     Server server;
     ASSERT_TRUE(open_server(server));
