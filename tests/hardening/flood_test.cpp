@@ -114,9 +114,9 @@ std::vector<std::string> flood_chunk(const std::string& wid, int first) {
     std::vector<std::string> words;
     for (int i = first; i < first + CHUNK; ++i) {
         const int x = (i * 37) % SCREEN_WIDTH, y = 2 * ((i * 53) % ((SCREEN_HEIGHT + 1) / 2));
-        for (const std::string& word : {std::string("mousemove"), std::string("--window"), wid, std::to_string(x),
-                                 std::to_string(y), std::string("key"), std::string("--delay"), std::string("0")})
-            words.push_back(word);
+        const std::vector<std::string> move{"mousemove", "--window", wid, std::to_string(x), std::to_string(y),
+                                            "key", "--delay", "0"};
+        words.insert(words.end(), move.begin(), move.end());
         for (int k = 0; k < 4; ++k) words.push_back((i % 2 == 0 ? arrows : letters)[(i + k) % 4]);
     }
     return words;
