@@ -91,7 +91,9 @@ std::string read_file(const std::string& path) {
     return text.str();
 }
 
-int xdotool(const Xserver& server, const std::vector<std::string>& args) {
+int xdotool(const Xserver& server, const std::vector<std::string>& args) { return xdotool(server, args, 10000); }
+
+int xdotool(const Xserver& server, const std::vector<std::string>& args, int timeout_ms) {
     const pid_t pid = fork();
     if (pid == 0) {
         die_with_parent();
@@ -101,7 +103,7 @@ int xdotool(const Xserver& server, const std::vector<std::string>& args) {
         execvp("xdotool", argv_of(command).data());
         _exit(127);
     }
-    const int status = wait_exit(pid, 10000);
+    const int status = wait_exit(pid, timeout_ms);
     if (status == -1) stop(pid);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
