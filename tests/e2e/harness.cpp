@@ -43,7 +43,8 @@ Xserver start_xvfb() {
     std::string number;
     pollfd readable{fds[0], POLLIN, 0};
     char c;
-    while (poll(&readable, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    // A busy machine can take many seconds to start a server: a minute at most.
+    while (poll(&readable, 1, 60000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (number.empty()) {
         stop(pid);
@@ -91,7 +92,7 @@ std::string read_file(const std::string& path) {
     return text.str();
 }
 
-int xdotool(const Xserver& server, const std::vector<std::string>& args) { return xdotool(server, args, 10000); }
+int xdotool(const Xserver& server, const std::vector<std::string>& args) { return xdotool(server, args, 30000); }
 
 int xdotool(const Xserver& server, const std::vector<std::string>& args, int timeout_ms) {
     const pid_t pid = fork();

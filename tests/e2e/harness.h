@@ -20,7 +20,8 @@ GameRun start_game(const std::string& binary, const std::vector<std::string>& en
 int wait_exit(pid_t pid, int timeout_ms);
 void stop(pid_t pid);  // SIGKILL and reap, if still running
 std::string read_file(const std::string& path);
-// Runs xdotool on the display; returns its exit status, -1 when it is still running after timeout_ms.
+// Runs xdotool on the display; returns its exit status, -1 when it is still running after
+// timeout_ms (30 s when not given, for a busy machine).
 int xdotool(const Xserver& server, const std::vector<std::string>& args);
 int xdotool(const Xserver& server, const std::vector<std::string>& args, int timeout_ms);
 // Polls the condition every 20 ms until it holds or timeout_ms have passed.
