@@ -13,6 +13,7 @@
 
 #include "assets.h"
 #include "game.h"
+#include "quick.h"
 #include "render.h"
 
 namespace {
@@ -58,6 +59,7 @@ void open_screen() {
         std::exit(1);
     }
     load_pictures();
+    decide_quick_frames();
 }
 
 enum Scene { TITLE, RUNNING, PAUSED, OVER, QUAKE };

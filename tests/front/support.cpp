@@ -13,6 +13,7 @@
 
 std::vector<BlitCall> blits;
 bool recording_blits = false;
+Uint32 copy_blit_flip = 0;
 std::vector<PlayCall> plays;
 int channel_busy = 0;
 
@@ -25,7 +26,18 @@ extern "C" int SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* d
         if (srcrect != nullptr) call.srcrect = *srcrect;
         blits.push_back(call);
     }
-    return real(src, srcrect, dst, dstrect);
+    const int result = real(src, srcrect, dst, dstrect);
+    if (copy_blit_flip != 0 && result == 0 && (src->flags & SDL_SRCALPHA) == 0 && dstrect != nullptr &&
+        dst->format->BytesPerPixel == 4) {
+        // SDL leaves the rectangle it drew in dstrect.
+        SDL_LockSurface(dst);
+        for (int y = dstrect->y; y < dstrect->y + dstrect->h; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
+            for (int x = dstrect->x; x < dstrect->x + dstrect->w; ++x) row[x] ^= copy_blit_flip;
+        }
+        SDL_UnlockSurface(dst);
+    }
+    return result;
 }
 
 // The mixer is never asked to play in these tests; the calls are only recorded.

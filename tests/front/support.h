@@ -34,6 +34,9 @@ std::vector<Layer> board_layers(const Game& game, bool hidden);
 struct BlitCall { const SDL_Surface* src; SDL_Rect srcrect; bool whole; int x; int y; };
 extern std::vector<BlitCall> blits;
 extern bool recording_blits;
+// While not 0, xored into every pixel that a blit with blending off writes:
+// what a library whose copying differs from its blending would draw.
+extern Uint32 copy_blit_flip;
 
 // Calls of the mixer's play function, and what Mix_Playing answers.
 struct PlayCall { int channel; const Mix_Chunk* chunk; int loops; int ticks; };
