@@ -30,6 +30,8 @@ bool area_opaque(SDL_Surface* picture, const SDL_Rect& area) {
 }
 
 SDL_Surface* copying_twin(SDL_Surface* picture) {
+    // It keeps the picture's own format: one in the screen's format would be
+    // copied by SDL 1.2.15 row by row with rep movs, slower still on these rows.
     SDL_Surface* twin = SDL_ConvertSurface(picture, picture->format, picture->flags);
     if (twin != nullptr) SDL_SetAlpha(twin, 0, SDL_ALPHA_OPAQUE);
     return twin;
