@@ -104,12 +104,12 @@ bool copy_shows_as_blend(SDL_Surface* blended, SDL_Surface* copied, const SDL_Re
         SDL_UnlockSurface(quick);
         SDL_UnlockSurface(plain);
         // Sprites are blended over copied pixels as over blended ones, which
-        // may differ in the top byte: that must not show through either.
-        for (int y = 0; y < area.h; y += 16) {
-            for (int x = 0; x < area.w; x += 16) {
-                blit_at(tile, nullptr, plain, x, y);
-                blit_at(tile, nullptr, quick, x, y);
-            }
+        // may differ in the top byte: that must not show through either. How
+        // a blend treats that byte is the library's, not the picture's, so a
+        // band across the top (every column, every alpha) tells.
+        for (int x = 0; x < area.w; x += 16) {
+            blit_at(tile, nullptr, plain, x, 0);
+            blit_at(tile, nullptr, quick, x, 0);
         }
         SDL_LockSurface(plain);
         SDL_LockSurface(quick);

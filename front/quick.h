@@ -16,8 +16,8 @@ SDL_Surface* copying_twin(SDL_Surface* picture);
 // full of rubbish, shows the same colours as the same area of `blended`
 // blended over what the plain way has beneath it (the fill when `over_fill`,
 // other rubbish otherwise), and still does once see-through pixels of every
-// alpha are blended over both. Only the screen's R, G and B channels count:
-// its unused top byte is never displayed.
+// alpha are blended over a band of both. Only the screen's R, G and B
+// channels count: its unused top byte is never displayed.
 bool copy_shows_as_blend(SDL_Surface* blended, SDL_Surface* copied, const SDL_Rect& area, bool over_fill);
 
 // Fills quick_frames (render.h) for the loaded screen and pictures, and frees

@@ -146,8 +146,9 @@ std::string colours_differ(const std::vector<Uint32>& plain) {
 // Every screen of the game, a popup in flight and the quake's shaking
 // included, drawn the plain way (every picture blended, the window filled
 // first) and the quick way (the stand-ins decided at start-up), each over a
-// screen left full of different rubbish: the same colour in every pixel. Also
-// so where copying leaves another top byte than the libraries here do.
+// screen left full of different rubbish: the same colour in every pixel. So
+// too on a library made up to differ from the one in use: whatever stand-ins
+// are decided there must draw the plain frames' colours.
 TEST(QuickFrames, QuickFramesShowThePlainOnesColoursInEveryPixel) {
     setup_screen();
     fake_sound_table();
@@ -158,15 +159,25 @@ TEST(QuickFrames, QuickFramesShowThePlainOnesColoursInEveryPixel) {
                             {"quake", STATE_RUNNING, 40},  {"quake, paused", STATE_PAUSED, 25}};
     const size_t bytes = static_cast<size_t>(screen->pitch) * SCREEN_HEIGHT;
     std::vector<Uint32> plain(static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT);
-    for (Uint32 flip : {Uint32{0}, ~shown()}) {
-        copy_blit_flip = flip;
+    struct Library { const char* name; Uint32 copy_flip; bool blend_shows_top; bool all_stand_ins; };
+    const Library libraries[] = {
+        {"the one in use", 0, false, true},
+        {"copying leaves another top byte", ~shown(), false, true},
+        {"copying changes blue", lowest_bit(screen->format->Bmask), false, false},
+        {"blending shows the top byte", 0, true, false},
+    };
+    for (const Library& library : libraries) {
+        copy_blit_flip = library.copy_flip;
+        blend_shows_top_byte = library.blend_shows_top;
         decide_quick_frames();
         const QuickFrames decided = quick_frames;
-        // Otherwise there would be nothing to compare.
-        ASSERT_NE(decided.background, nullptr);
-        ASSERT_EQ(decided.no_fill, 1);
-        ASSERT_NE(decided.sheet, nullptr);
-        ASSERT_EQ(decided.sprite[SPR_EMPTY], 1);
+        if (library.all_stand_ins) {
+            // Otherwise there would be nothing to compare.
+            ASSERT_NE(decided.background, nullptr) << library.name;
+            ASSERT_EQ(decided.no_fill, 1) << library.name;
+            ASSERT_NE(decided.sheet, nullptr) << library.name;
+            ASSERT_EQ(decided.sprite[SPR_EMPTY], 1) << library.name;
+        }
         for (const Scene& scene : scenes) {
             Game* game = blank_game(scene.state);
             if (scene.state != STATE_TITLE) {
@@ -189,13 +200,14 @@ TEST(QuickFrames, QuickFramesShowThePlainOnesColoursInEveryPixel) {
                     for (int y = 0; y < SCREEN_HEIGHT; ++y)
                         for (int x = 0; x < SCREEN_WIDTH; ++x) plain[static_cast<size_t>(y * SCREEN_WIDTH + x)] = pixel(screen, x, y);
                 }
-                EXPECT_EQ(colours_differ(plain), "") << scene.name << ", frame " << frame << ", copies flipped by " << std::hex << flip;
+                EXPECT_EQ(colours_differ(plain), "") << scene.name << ", frame " << frame << ", " << library.name;
             }
         }
         quick_frames = decided;
         release_quick_frames();
     }
     copy_blit_flip = 0;
+    blend_shows_top_byte = false;
 }
 
 }  // namespace
