@@ -2,6 +2,7 @@
 // the pause and game-over screens and a quake, each beside a baseline that
 // makes the same fill, the same blits and the same update with nothing else,
 // so that the renderer's own share shows as the ratio of the two.
+// The start-up decision of the quick stand-ins is timed as well.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -13,6 +14,7 @@
 
 #include "assets.h"
 #include "game.h"
+#include "quick.h"
 #include "render.h"
 
 namespace {
@@ -58,6 +60,7 @@ void open_screen() {
         std::exit(1);
     }
     load_pictures();
+    decide_quick_frames();
 }
 
 enum Scene { TITLE, RUNNING, PAUSED, OVER, QUAKE };
@@ -123,6 +126,12 @@ void BM_BaselineBlits(benchmark::State& state) {
     state.counters["blits"] = count;
 }
 
+// What start-up spends deciding the stand-ins, probes included; once per process.
+void BM_DecideQuickFrames(benchmark::State& state) {
+    open_screen();
+    for (auto _ : state) decide_quick_frames();
+}
+
 void scenes(benchmark::internal::Benchmark* b) {
     b->ArgName("scene");
     for (int scene = TITLE; scene <= QUAKE; ++scene) b->Arg(scene);
@@ -132,5 +141,6 @@ void scenes(benchmark::internal::Benchmark* b) {
 // Side by side per scene: 0 title, 1 running, 2 paused, 3 game over, 4 quake.
 BENCHMARK(BM_RenderFrame)->Apply(scenes);
 BENCHMARK(BM_BaselineBlits)->Apply(scenes);
+BENCHMARK(BM_DecideQuickFrames)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,8 +2,6 @@
 // loaded here is ever freed: it all lives until the process ends.
 #include "assets.h"
 
-#include "render.h"
-
 #include <SDL_image.h>
 
 #include <cstdio>
@@ -47,45 +45,10 @@ void set_window_icon() {
     SDL_FreeSurface(icon);
 }
 
-bool area_opaque(SDL_Surface* picture, const SDL_Rect& area) {
-    const SDL_PixelFormat* format = picture->format;
-    if (format->BytesPerPixel != 4 || format->Amask == 0) return false;
-    if (area.x < 0 || area.y < 0 || area.x + area.w > picture->w || area.y + area.h > picture->h) return false;
-    SDL_LockSurface(picture);
-    bool opaque = true;
-    for (int y = area.y; y < area.y + area.h && opaque; ++y) {
-        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(picture->pixels) + y * picture->pitch);
-        for (int x = area.x; x < area.x + area.w; ++x) {
-            if ((row[x] & format->Amask) != format->Amask) {
-                opaque = false;
-                break;
-            }
-        }
-    }
-    SDL_UnlockSurface(picture);
-    return opaque;
-}
-
-void blend_only_if_needed(SDL_Surface* picture) {
-    // Blending a pixel of full alpha only copies its colour and keeps the
-    // screen's unused top byte, which the fill before has set to 0; a copy
-    // without blending writes the colour and a 0 top byte, about three times
-    // faster. (A surface in the screen's own format would be copied by SDL
-    // row by row with rep movs, which is slower still on these 780-byte rows.)
-    const SDL_Rect whole{0, 0, static_cast<Uint16>(picture->w), static_cast<Uint16>(picture->h)};
-    if (area_opaque(picture, whole)) SDL_SetAlpha(picture, 0, SDL_ALPHA_OPAQUE);
-}
-
 void load_pictures() {
     sprites = load_image(sprites_path);
     background = load_image(background_path);
     help_image = load_image(help_path);
-    // Decided from each picture's own pixels: only the background is opaque
-    // in this game's set, but a see-through one in its place is blended.
-    blend_only_if_needed(sprites);
-    blend_only_if_needed(background);
-    blend_only_if_needed(help_image);
-    prepare_opaque_sprites();
 }
 
 void start_audio() {

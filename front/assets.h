@@ -36,11 +36,6 @@ constexpr int SCREEN_HEIGHT = 515;
 // Returns the picture converted to the screen's format with alpha; ends the process on failure.
 SDL_Surface* load_image(const char* path);
 void set_window_icon();
-// True when every pixel of the area of a converted picture is fully opaque.
-bool area_opaque(SDL_Surface* picture, const SDL_Rect& area);
-// Turns blending off for a converted picture without a single see-through
-// pixel, where blending changes nothing; any other picture is left as it is.
-void blend_only_if_needed(SDL_Surface* picture);
 void load_pictures();
 // Opens the audio device, starts the music and loads every effect; without a device the game is silent.
 void start_audio();

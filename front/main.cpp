@@ -7,6 +7,7 @@
 #include "assets.h"
 #include "game.h"
 #include "input.h"
+#include "quick.h"
 #include "sink.h"
 
 int main() {
@@ -17,6 +18,7 @@ int main() {
     screen = SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0);
     SDL_EnableKeyRepeat(100, 40);
     load_pictures();
+    decide_quick_frames();
     start_audio();
     SDL_AddTimer(TICK_MS, on_timer, nullptr);
     Game* game = game_create();

@@ -28,18 +28,7 @@ SDL_Rect sprite_rects[SPRITE_COUNT] = {
     {0, 192, 192, 64},  // game-over banner
 };
 
-SDL_Surface* opaque_sprites = nullptr;
-uint8_t sprite_opaque[SPRITE_COUNT] = {};
-
-void prepare_opaque_sprites() {
-    opaque_sprites = SDL_ConvertSurface(sprites, sprites->format, sprites->flags);
-    // Without the copy every sprite is simply blended, as it would be anyway.
-    if (opaque_sprites == nullptr) return;
-    SDL_SetAlpha(opaque_sprites, 0, SDL_ALPHA_OPAQUE);
-    for (int sprite = 0; sprite < SPRITE_COUNT; ++sprite) {
-        sprite_opaque[sprite] = area_opaque(sprites, sprite_rects[sprite]) ? 1 : 0;
-    }
-}
+QuickFrames quick_frames = {};
 
 Popup popup = {};
 int32_t frame_phase = 0;
@@ -63,7 +52,7 @@ static void blit_sprite(int sprite, int x, int y, int32_t shake) {
         y += jitter(shake);
     }
     SDL_Rect dest{static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
-    SDL_Surface* sheet = opaque_sprites != nullptr && sprite_opaque[sprite] != 0 ? opaque_sprites : sprites;
+    SDL_Surface* sheet = quick_frames.sheet != nullptr && quick_frames.sprite[sprite] != 0 ? quick_frames.sheet : sprites;
     SDL_UpperBlit(sheet, &sprite_rects[sprite], screen, &dest);
 }
 
@@ -95,7 +84,7 @@ static void draw_banner(const Game* game) {
     switch (game->state) {
         case STATE_TITLE:
             blit_sprite(SPR_PROMPT, 0, 192, game->shake);
-            blit_whole(help_image);
+            blit_whole(quick_frames.help != nullptr ? quick_frames.help : help_image);
             break;
         case STATE_OVER:
             blit_sprite(SPR_GAME_OVER, 0, 128, game->shake);
@@ -121,17 +110,10 @@ static void draw_popup(const Game* game) {
     if (popup.x < 0 || popup.y < 0) popup.active = 0;
 }
 
-// A background that is copied, not blended, and covers the whole window
-// overwrites every pixel of the fill, so the fill would change nothing.
-static bool background_covers_screen() {
-    return (background->flags & (SDL_SRCALPHA | SDL_SRCCOLORKEY)) == 0 && background->w >= screen->w &&
-           background->h >= screen->h;
-}
-
 void render_frame(const Game* game) {
     frame_phase = (frame_phase + 1) % 16;
-    if (!background_covers_screen()) SDL_FillRect(screen, nullptr, 0);
-    blit_whole(background);
+    if (quick_frames.no_fill == 0) SDL_FillRect(screen, nullptr, 0);
+    blit_whole(quick_frames.background != nullptr ? quick_frames.background : background);
     draw_board(game);
     blit_sprite(SPR_CURSOR, 32 * game->cursor_col, 32 * game->cursor_row, game->shake);
     if (frame_phase < 10) blit_sprite(SPR_CURSOR, 32 * game->cursor_col, 32 * game->cursor_row, game->shake);

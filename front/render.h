@@ -35,12 +35,16 @@ extern int32_t frame_phase;
 // The pause jingle's channel; it is not reserved, effects may take it too.
 constexpr int PAUSE_CHANNEL = 15;
 
-// A copy of the sheet that is copied rather than blended, for the sprites
-// without a see-through pixel (blocks and the empty tile: nearly every blit of
-// a frame). Blending a fully opaque pixel only copies its colour, so the
-// frame is the same to the last bit; none until prepare_opaque_sprites.
-extern SDL_Surface* opaque_sprites;
-extern uint8_t sprite_opaque[SPRITE_COUNT];
-void prepare_opaque_sprites();
+// What render_frame may draw the quick way, with the very colours of the
+// plain way (every picture blended, the window filled first). All empty, the
+// plain way, until decide_quick_frames (quick.h) fills it at start-up.
+struct QuickFrames {
+    SDL_Surface* background;       // the background with blending off, drawn in its place
+    SDL_Surface* help;             // likewise for the help picture
+    SDL_Surface* sheet;            // the sprite sheet with blending off, for the sprites marked below
+    uint8_t sprite[SPRITE_COUNT];  // 1: drawn from sheet
+    uint8_t no_fill;               // 1: the copied background covers the window, so the fill changes nothing
+};
+extern QuickFrames quick_frames;
 
 void render_frame(const Game* game);

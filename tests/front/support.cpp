@@ -13,6 +13,8 @@
 
 std::vector<BlitCall> blits;
 bool recording_blits = false;
+Uint32 copy_blit_flip = 0;
+bool blend_shows_top_byte = false;
 std::vector<PlayCall> plays;
 int channel_busy = 0;
 
@@ -25,7 +27,25 @@ extern "C" int SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* d
         if (srcrect != nullptr) call.srcrect = *srcrect;
         blits.push_back(call);
     }
-    return real(src, srcrect, dst, dstrect);
+    const int result = real(src, srcrect, dst, dstrect);
+    const bool blended = (src->flags & SDL_SRCALPHA) != 0;
+    if ((blended ? blend_shows_top_byte : copy_blit_flip != 0) && result == 0 && dstrect != nullptr &&
+        dst->format->BytesPerPixel == 4) {
+        const SDL_PixelFormat* f = dst->format;
+        const Uint32 top = ~(f->Rmask | f->Gmask | f->Bmask);
+        const Uint32 blue = f->Bmask & (~f->Bmask + 1);
+        // SDL leaves the rectangle it drew in dstrect.
+        SDL_LockSurface(dst);
+        for (int y = dstrect->y; y < dstrect->y + dstrect->h; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
+            for (int x = dstrect->x; x < dstrect->x + dstrect->w; ++x) {
+                if (!blended) row[x] ^= copy_blit_flip;
+                else if ((row[x] & top) == 0) row[x] ^= blue;
+            }
+        }
+        SDL_UnlockSurface(dst);
+    }
+    return result;
 }
 
 // The mixer is never asked to play in these tests; the calls are only recorded.

@@ -34,6 +34,12 @@ std::vector<Layer> board_layers(const Game& game, bool hidden);
 struct BlitCall { const SDL_Surface* src; SDL_Rect srcrect; bool whole; int x; int y; };
 extern std::vector<BlitCall> blits;
 extern bool recording_blits;
+// While not 0, xored into every pixel that a blit with blending off writes:
+// what a library whose copying differs from its blending would draw.
+extern Uint32 copy_blit_flip;
+// While set, a blit with blending on changes the lowest blue bit wherever it
+// leaves a 0 top byte: a library whose blending shows that byte.
+extern bool blend_shows_top_byte;
 
 // Calls of the mixer's play function, and what Mix_Playing answers.
 struct PlayCall { int channel; const Mix_Chunk* chunk; int loops; int ticks; };
