@@ -1,7 +1,9 @@
 // libFuzzer target over game_apply: the input describes a valid game record
 // (board, score, cursor, quake, the tick's counters) and then a sequence of
 // arbitrary actions. After every action the record must still be sound, and
-// every event the sink hears must be well formed.
+// every event the sink hears must be well formed. At exit the target prints
+// how many actions it handed to game_apply, the measure of how much play a run
+// covered (libFuzzer counts only inputs, which differ widely in length).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +41,14 @@ void checking_sink(Game*, const GameEvent* event) {
     if (const char* fault = event_fault(event)) fail(fault, current_kind);
 }
 
+// Over every input the process runs: corpus loading, fuzzing and replays.
+uint64_t actions_applied = 0;
+
+void print_actions_applied() {
+    std::fprintf(stderr, "stat::game_apply_actions:       %llu\n",
+                 static_cast<unsigned long long>(actions_applied));
+}
+
 constexpr GameState STATES[] = {STATE_TITLE, STATE_RUNNING, STATE_PAUSED, STATE_OVER};
 
 void read_record(Input& in, Game* game) {
@@ -71,6 +81,14 @@ void read_record(Input& in, Game* game) {
 
 }  // namespace
 
+// libFuzzer leaves through exit() when its time or run count is up, so the
+// count is printed after its own final stats. A crash leaves through _Exit and
+// prints none: its input, not the count, is what matters then.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::atexit(print_actions_applied);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Game* game = game_create();
     if (game == nullptr) return 0;
@@ -93,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int repeat = kind_byte >= 250 && kind_byte != 255 ? 41 : 1;
         for (int i = 0; i < repeat; ++i) {
             current_kind = action.kind;
+            ++actions_applied;
             if (game_apply(game, &action) != 0) fail("game_apply returned non-zero", action.kind);
             if (const char* fault = record_fault(game)) fail(fault, action.kind);
         }
