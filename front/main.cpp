@@ -11,6 +11,9 @@
 #include "sink.h"
 
 int main() {
+    // Over SDL 2, draw in software: its OpenGL paths start Mesa, which writes a shader cache; a player's setting wins.
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
     SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE);
     std::atexit(SDL_Quit);
     SDL_WM_SetCaption("Game", "Game");

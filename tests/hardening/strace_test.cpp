@@ -1,7 +1,8 @@
 // What the real game touches on disk, seen with strace while it is played: it
 // opens only its own data directory, the system libraries and the files those
 // libraries read for themselves, every one of them read-only, and it creates,
-// changes or removes nothing.
+// changes or removes nothing. It draws without OpenGL, whose driver (Mesa) would
+// write a shader cache, unless the player asks SDL 2 for it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -9,6 +10,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "hardening.h"
 #include "xwin.h"
@@ -36,6 +40,9 @@ bool allowed(const std::string& path, const std::string& home) {
     };
     for (const std::string& prefix : prefixes)
         if (path.rfind(prefix, 0) == 0) return true;
+    // Over SDL 2 alone: its SDL_Init connects to the D-Bus session bus, and libdbus, given no bus address,
+    // reads the machine's id to look for the bus on the X display.
+    if (SDL_OVER_SDL2 && (path == "/etc/machine-id" || path == "/var/lib/dbus/machine-id")) return true;
     // /proc/<pid>/ of its own process
     if (path.rfind("/proc/", 0) != 0) return false;
     const size_t end = path.find('/', 6);
@@ -59,10 +66,26 @@ Call parse(const std::string& line) {
     return call;
 }
 
-TEST(Strace, OpensOnlyItsDataAndLibrariesAndWritesNothing) {
+bool opens_opengl(const std::vector<std::string>& trace) {
+    for (const std::string& line : trace)
+        if (parse(line).path.find("/libGL.so") != std::string::npos && line.find("= -1") == std::string::npos) return true;
+    return false;
+}
+
+// The game under strace on its own X server, with HOME and the working directory in dir, driven by `play`
+// and then ended with Escape; returns the trace's lines.
+std::vector<std::string> traced_game(const std::string& dir, const std::vector<std::string>& extra_env,
+                                     const std::function<void(const Server&, Window)>& play) {
     Server server;
-    ASSERT_TRUE(open_server(server));
-    const std::string dir = temp_dir("strace"), logs = temp_dir("strace-log"), trace = logs + "/trace";
+    EXPECT_TRUE(open_server(server));
+    const std::string logs = temp_dir("strace-log"), trace = logs + "/trace";
+    const std::string display = "DISPLAY=" + server.x.display, home = "HOME=" + dir;
+    // LeakSanitizer cannot work under ptrace; in a sanitizer build the leak check is left to the other tests.
+    std::vector<std::string> env{display, home, "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"};
+    env.insert(env.end(), extra_env.begin(), extra_env.end());
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -70,34 +93,44 @@ TEST(Strace, OpensOnlyItsDataAndLibrariesAndWritesNothing) {
         const std::string out = logs + "/stdout", err = logs + "/stderr";
         freopen(out.c_str(), "w", stdout);
         freopen(err.c_str(), "w", stderr);
-        const std::string display = "DISPLAY=" + server.x.display, home = "HOME=" + dir;
-        // LeakSanitizer cannot work under ptrace; in a sanitizer build the leak check is left to the other tests.
-        char* const env[] = {const_cast<char*>(display.c_str()), const_cast<char*>(home.c_str()),
-                             const_cast<char*>("SDL_AUDIODRIVER=dummy"), const_cast<char*>("ASAN_OPTIONS=detect_leaks=0"),
-                             nullptr};
         char* const argv[] = {const_cast<char*>("strace"), const_cast<char*>("-f"), const_cast<char*>("-qq"),
                               const_cast<char*>("-o"), const_cast<char*>(trace.c_str()), const_cast<char*>("-e"),
                               const_cast<char*>(traced), const_cast<char*>(VELTO_BINARY), nullptr};
-        execve(STRACE, argv, env);
+        execve(STRACE, argv, envp.data());
         _exit(127);
     }
-    const Window window = find_window(server.display, "Game", 20000);
-    ASSERT_NE(window, 0u) << read_file(logs + "/stderr");
-    EXPECT_TRUE(wait_until([&] { return frame_drawn(server, window); }, 10000));
-    EXPECT_EQ(xdotool(server.x, {"windowfocus", "--sync", std::to_string(window)}), 0);
-    // A game with a swap, an earthquake, a pause, the volume keys and the pointer, then Escape.
-    EXPECT_EQ(xdotool(server.x, {"key", "s", "space", "e", "p", "p", "minus", "equal", "m"}), 0);
-    EXPECT_EQ(xdotool(server.x, {"mousemove", "--window", std::to_string(window), "60", "300", "click", "1"}), 0);
-    sleep_ms(500);
-    EXPECT_EQ(xdotool(server.x, {"key", "Escape"}), 0);
+    // Looked up again until it shows a frame: SDL 2 may replace its first window with one that suits OpenGL.
+    Window window = 0;
+    EXPECT_TRUE(wait_until([&] {
+        window = find_window(server.display, "Game", 1000);
+        return window != 0 && frame_drawn(server, window);
+    }, 30000)) << read_file(logs + "/stderr");
+    if (window != 0) {
+        EXPECT_EQ(xdotool(server.x, {"windowfocus", "--sync", std::to_string(window)}), 0);
+        play(server, window);
+        EXPECT_EQ(xdotool(server.x, {"key", "Escape"}), 0);
+    }
     const int status = wait_exit(pid, 20000);
     if (status == -1) stop(pid);
     EXPECT_TRUE(exited_with(status, 0)) << describe(status);
-
+    std::vector<std::string> lines;
     std::ifstream in(trace);
-    std::string line;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    close_server(server);
+    fs::remove_all(logs);
+    return lines;
+}
+
+TEST(Strace, OpensOnlyItsDataAndLibrariesAndWritesNothing) {
+    const std::string dir = temp_dir("strace");
+    const std::vector<std::string> trace = traced_game(dir, {}, [](const Server& server, Window window) {
+        // A game with a swap, an earthquake, a pause, the volume keys and the pointer.
+        EXPECT_EQ(xdotool(server.x, {"key", "s", "space", "e", "p", "p", "minus", "equal", "m"}), 0);
+        EXPECT_EQ(xdotool(server.x, {"mousemove", "--window", std::to_string(window), "60", "300", "click", "1"}), 0);
+        sleep_ms(500);
+    });
     int opens = 0;
-    while (std::getline(in, line)) {
+    for (const std::string& line : trace) {
         const Call call = parse(line);
         if (call.name.empty()) continue;
         if (call.name == "open" || call.name == "openat" || call.name == "openat2") {
@@ -110,11 +143,23 @@ TEST(Strace, OpensOnlyItsDataAndLibrariesAndWritesNothing) {
         }
     }
     EXPECT_GT(opens, 16) << "the trace holds the game's own files at least";
+    EXPECT_FALSE(opens_opengl(trace));
     // Nothing was left in the working directory or the home directory.
     EXPECT_TRUE(fs::is_empty(dir));
-    close_server(server);
     fs::remove_all(dir);
-    fs::remove_all(logs);
+}
+
+// The game chooses SDL 2's software drawing only where the player has not chosen: either setting of the player's
+// brings OpenGL back.
+TEST(Strace, ThePlayersOwnChoiceOfDrawingWins) {
+    if (!SDL_OVER_SDL2) GTEST_SKIP() << "SDL 1.2 itself has no such settings";
+    for (const char* choice : {"SDL_RENDER_DRIVER=opengl", "SDL_FRAMEBUFFER_ACCELERATION=1"}) {
+        SCOPED_TRACE(choice);
+        const std::string dir = temp_dir("strace");
+        const std::vector<std::string> trace = traced_game(dir, {choice}, [](const Server&, Window) {});
+        EXPECT_TRUE(opens_opengl(trace)) << choice;
+        fs::remove_all(dir);
+    }
 }
 
 }  // namespace
