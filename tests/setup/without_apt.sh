@@ -8,6 +8,7 @@ src="$1"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
+profile=build
 
 # bin/: every command on PATH but dpkg*, apt* and the names given.
 make_path() {
@@ -36,7 +37,7 @@ check() {
   while [ "$1" != -- ]; do envs="$envs $1"; shift; done
   shift
   # shellcheck disable=SC2086
-  env PATH="$path" $envs "$src/scripts/setup" build >"$work/out" 2>&1
+  env PATH="$path" $envs "$src/scripts/setup" "$profile" >"$work/out" 2>&1
   got=$?
   if [ "$got" -ne "$want" ]; then
     echo "FAIL $name: status $got, expected $want"; cat "$work/out"; failures=$((failures + 1)); return
@@ -53,6 +54,7 @@ check() {
 
 plain=$(make_path plain)
 no_cmake=$(make_path no-cmake cmake)
+no_xdotool=$(make_path no-xdotool xdotool)
 [ -x "$plain/dpkg-query" ] || [ -x "$plain/apt-get" ] && { echo "FAIL: dpkg or apt-get still on the test PATH"; exit 1; }
 mkdir "$work/no-modules"
 
@@ -62,5 +64,9 @@ check "no SDL modules" 1 "$plain" PKG_CONFIG_LIBDIR="$work/no-modules" PKG_CONFI
   "-libsdl" "-the build goes on"
 check "no compiler" 1 "$plain" CXX="$work/no-such-compiler" -- "+a C++20 compiler" "-CMake 3.25" "-pkg-config module"
 check "no cmake" 1 "$no_cmake" -- "+CMake 3.25 or later" "-C++20 compiler" "-pkg-config module"
+# The tests need commands besides the build's.
+profile=test
+check "tests, everything present" 0 "$plain" -- "+the build goes on" "+the commands Xvfb xdotool strace"
+check "tests, no xdotool" 1 "$no_xdotool" -- "+the command xdotool" "-the command Xvfb" "-CMake 3.25"
 
 [ "$failures" -eq 0 ] || exit 1
