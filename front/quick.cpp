@@ -70,13 +70,17 @@ static SDL_Surface* see_through_tile(const SDL_PixelFormat* like) {
 
 static bool same_colours(SDL_Surface* a, SDL_Surface* b) {
     const Uint32 shown = screen->format->Rmask | screen->format->Gmask | screen->format->Bmask;
-    for (int y = 0; y < a->h; ++y) {
+    SDL_LockSurface(a);
+    SDL_LockSurface(b);
+    bool same = true;
+    for (int y = 0; y < a->h && same; ++y) {
         const auto* row_a = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(a->pixels) + y * a->pitch);
         const auto* row_b = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(b->pixels) + y * b->pitch);
-        for (int x = 0; x < a->w; ++x)
-            if (((row_a[x] ^ row_b[x]) & shown) != 0) return false;
+        for (int x = 0; x < a->w && same; ++x) same = ((row_a[x] ^ row_b[x]) & shown) == 0;
     }
-    return true;
+    SDL_UnlockSurface(b);
+    SDL_UnlockSurface(a);
+    return same;
 }
 
 static void blit_at(SDL_Surface* picture, SDL_Rect* area, SDL_Surface* onto, int x, int y) {
@@ -98,11 +102,7 @@ bool copy_shows_as_blend(SDL_Surface* blended, SDL_Surface* copied, const SDL_Re
         blit_at(blended, &source, plain, 0, 0);
         source = area;
         blit_at(copied, &source, quick, 0, 0);
-        SDL_LockSurface(plain);
-        SDL_LockSurface(quick);
         same = same_colours(plain, quick);
-        SDL_UnlockSurface(quick);
-        SDL_UnlockSurface(plain);
         // Sprites are blended over copied pixels as over blended ones, which
         // may differ in the top byte: that must not show through either. How
         // a blend treats that byte is the library's, not the picture's, so a
@@ -111,11 +111,7 @@ bool copy_shows_as_blend(SDL_Surface* blended, SDL_Surface* copied, const SDL_Re
             blit_at(tile, nullptr, plain, x, 0);
             blit_at(tile, nullptr, quick, x, 0);
         }
-        SDL_LockSurface(plain);
-        SDL_LockSurface(quick);
         same = same && same_colours(plain, quick);
-        SDL_UnlockSurface(quick);
-        SDL_UnlockSurface(plain);
     }
     SDL_FreeSurface(tile);
     SDL_FreeSurface(quick);
