@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <SDL.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -129,6 +131,8 @@ std::string temp_dir(const std::string& name) {
     std::filesystem::create_directories(dir);
     return dir;
 }
+
+bool sdl_over_sdl2() { return SDL_Linked_Version()->patch >= 50; }
 
 std::string message_mismatch(const std::string& text, const std::string& words) {
     if (text.rfind(words, 0) != 0) return "not the game's words \"" + words + "\": \"" + text + "\"";

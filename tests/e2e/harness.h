@@ -33,5 +33,7 @@ std::string message_mismatch(const std::string& text, const std::string& words);
 // The lines of the text in the game's own words ("Can't ", "Error loading wav: ", "No audio: "), with their
 // newlines: on standard error, anything else is the library's.
 std::string game_lines(const std::string& text);
+// Whether the SDL 1.2 here is sdl12-compat over SDL 2, which numbers its releases from 1.2.50 on.
+bool sdl_over_sdl2();
 // A new empty directory under the test's temporary directory.
 std::string temp_dir(const std::string& name);

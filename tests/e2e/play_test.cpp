@@ -150,7 +150,7 @@ TEST_F(Play, WindowTitleScreenAndCloseRequest) {
     char* icon_name = nullptr;
     const bool has_icon_name = XGetIconName(s.display, s.window, &icon_name) != 0 && icon_name != nullptr;
     if (has_icon_name) EXPECT_STREQ(icon_name, "Game");
-    else EXPECT_GE(SDL_Linked_Version()->patch, 50) << "classic SDL 1.2 sets the icon title the game asks for";
+    else EXPECT_TRUE(sdl_over_sdl2()) << "classic SDL 1.2 sets the icon title the game asks for";
     if (icon_name != nullptr) XFree(icon_name);
     int icon_w = 0, icon_h = 0;
     const std::vector<uint32_t> icon = window_icon(s.display, s.window, &icon_w, &icon_h);

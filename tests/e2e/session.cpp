@@ -15,13 +15,6 @@
 
 static int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
-static bool drawn(Display* display, Window window) {
-    int width = 0, height = 0;
-    for (uint32_t pixel : grab_window(display, window, &width, &height))
-        if (pixel != 0) return true;
-    return false;
-}
-
 void open_session(Session& s, const std::string& name, const std::string& binary,
                   const std::vector<std::string>& extra_env) {
     s.dir = temp_dir(name);
@@ -41,12 +34,7 @@ void open_session(Session& s, const std::string& name, const std::string& binary
                  DisplayHeight(s.display, DefaultScreen(s.display)) - 1);
     XSync(s.display, False);
     s.run = start_game(binary, env, s.dir);
-    // SDL 2 may map a first window titled Game and replace it while it sets up its drawing: the game's
-    // window is the one it draws in.
-    wait_until([&] {
-        s.window = find_window(s.display, "Game", 0);
-        return s.window != 0 && drawn(s.display, s.window);
-    }, 30000);
+    s.window = find_drawn_window(s.display, "Game", 30000);
     ASSERT_NE(s.window, 0u) << "no window titled Game; stderr: " << read_file(s.run.err_path);
 }
 

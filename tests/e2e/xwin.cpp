@@ -35,6 +35,29 @@ Window find_window(Display* display, const char* title, int timeout_ms) {
     return 0;
 }
 
+bool window_drawn(Display* display, Window window) {
+    int width = 0, height = 0;
+    for (uint32_t pixel : grab_window(display, window, &width, &height))
+        if (pixel != 0) return true;
+    return false;
+}
+
+Window find_drawn_window(Display* display, const char* title, int timeout_ms, bool* drawn) {
+    Window window = 0;
+    bool shown = false;
+    for (int waited = 0; waited <= timeout_ms && !shown; waited += 20) {
+        const Window found = search(display, DefaultRootWindow(display), title);
+        if (found != 0) window = found;
+        shown = found != 0 && window_drawn(display, found);
+        if (!shown) {
+            const timespec pause{0, 20 * 1000 * 1000};
+            nanosleep(&pause, nullptr);
+        }
+    }
+    if (drawn != nullptr) *drawn = shown;
+    return window;
+}
+
 std::vector<uint32_t> grab_window(Display* display, Window window, int* width, int* height) {
     XWindowAttributes attributes;
     XGetWindowAttributes(display, window, &attributes);

@@ -9,6 +9,12 @@
 
 // The mapped top-level window with this title, or 0 once timeout_ms has passed.
 Window find_window(Display* display, const char* title, int timeout_ms);
+// Whether the window shows anything but black: the game has drawn a frame in it.
+bool window_drawn(Display* display, Window window);
+// The window with this title that the game draws in, looked up afresh until it shows a frame or
+// timeout_ms has passed: SDL 2 may map a first window with the title and replace it while it sets up
+// its drawing. Returns the last window found (0 if none); *drawn, if given, says whether it was drawn in.
+Window find_drawn_window(Display* display, const char* title, int timeout_ms, bool* drawn = nullptr);
 // The window's pixels as 0xRRGGBB, row by row.
 std::vector<uint32_t> grab_window(Display* display, Window window, int* width, int* height);
 // The window's icon as 0xAARRGGBB, row by row, whichever way the library set it: _NET_WM_ICON, or the

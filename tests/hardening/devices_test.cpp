@@ -67,12 +67,8 @@ TEST(Devices, AudioThatCannotBeOpenedLeavesASilentGame) {
         SCOPED_TRACE(c.name);
         const std::string dir = temp_dir("audio");
         GameRun run = start_on(server, VELTO_BINARY, c.env, dir);
-        // SDL 2 may map a first window titled Game and replace it: the game's is the one drawn in.
-        Window window = 0;
-        const bool drawn = wait_until([&] {
-            window = find_window(server.display, "Game", 0);
-            return window != 0 && frame_drawn(server, window);
-        }, 30000);
+        bool drawn = false;
+        const Window window = find_drawn_window(server.display, "Game", 30000, &drawn);
         EXPECT_NE(window, 0u) << read_file(run.err_path);
         if (window != 0) {
             EXPECT_TRUE(drawn) << "the clock runs";

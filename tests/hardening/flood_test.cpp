@@ -126,7 +126,7 @@ bool is_tick(const Handled& e) { return e.type == SDL_USEREVENT; }
 
 // The flood and everything after it, up to the game's exit. The caller cleans up, however this ends.
 void flood_and_recover(const Server& server, const GameRun& run, EventLog& log) {
-    const Window window = find_window(server.display, "Game", 10000);
+    const Window window = find_drawn_window(server.display, "Game", 30000);
     ASSERT_NE(window, 0u) << read_file(run.err_path);
     const std::string wid = std::to_string(window);
     ASSERT_EQ(xdotool(server.x, {"mousemove", "--window", wid, "10", "10"}), 0);

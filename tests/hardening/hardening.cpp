@@ -40,13 +40,6 @@ int top_windows(const Server& server) {
     return static_cast<int>(count);
 }
 
-bool frame_drawn(const Server& server, Window window) {
-    int width = 0, height = 0;
-    for (uint32_t pixel : grab_window(server.display, window, &width, &height))
-        if (pixel != 0) return true;
-    return false;
-}
-
 bool has_icon(const Server& server, Window window) {
     int width = 0, height = 0;
     return !window_icon(server.display, window, &width, &height).empty();

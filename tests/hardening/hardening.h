@@ -20,8 +20,6 @@ GameRun start_on(const Server& server, const std::string& binary, const std::vec
                  const std::string& dir);
 // How many windows the X server holds at the top level (no window manager: the game's only).
 int top_windows(const Server& server);
-// Whether anything but black has been drawn into the window.
-bool frame_drawn(const Server& server, Window window);
 // Whether the window has an icon, set through WM_HINTS (classic SDL 1.2) or _NET_WM_ICON (SDL 2).
 bool has_icon(const Server& server, Window window);
 

@@ -97,10 +97,10 @@ void spoil(const std::string& name, Spoil how) {
 bool library_loads_wav(const std::string& path) {
     SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
     if (file == nullptr) return false;
-    SDL_AudioSpec spec;
+    SDL_AudioSpec format;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (SDL_LoadWAV_RW(file, 1, &spec, &buffer, &length) == nullptr) return false;
+    if (SDL_LoadWAV_RW(file, 1, &format, &buffer, &length) == nullptr) return false;
     SDL_FreeWAV(buffer);
     return true;
 }
@@ -162,12 +162,8 @@ TEST_F(AssetMatrix, EverySpoiltFileGivesItsDocumentedOutcome) {
             GameRun run = start_on(server, TEST_BINARY_HARDENING, {"SDL_AUDIODRIVER=dummy"}, dir);
             int status = -1;
             if (want.runs) {
-                // SDL 2 may map a first window titled Game and replace it: the game's is the one drawn in.
-                Window window = 0;
-                const bool drawn = wait_until([&] {
-                    window = find_window(server.display, "Game", 0);
-                    return window != 0 && frame_drawn(server, window);
-                }, 30000);
+                bool drawn = false;
+                const Window window = find_drawn_window(server.display, "Game", 30000, &drawn);
                 EXPECT_NE(window, 0u) << "no window; stderr: " << read_file(run.err_path);
                 if (window != 0) {
                     EXPECT_TRUE(drawn) << "no frame drawn";

@@ -42,7 +42,7 @@ bool allowed(const std::string& path, const std::string& home) {
         if (path.rfind(prefix, 0) == 0) return true;
     // Over SDL 2 alone: its SDL_Init connects to the D-Bus session bus, and libdbus, given no bus address,
     // reads the machine's id to look for the bus on the X display.
-    if (SDL_OVER_SDL2 && (path == "/etc/machine-id" || path == "/var/lib/dbus/machine-id")) return true;
+    if (sdl_over_sdl2() && (path == "/etc/machine-id" || path == "/var/lib/dbus/machine-id")) return true;
     // /proc/<pid>/ of its own process
     if (path.rfind("/proc/", 0) != 0) return false;
     const size_t end = path.find('/', 6);
@@ -99,12 +99,9 @@ std::vector<std::string> traced_game(const std::string& dir, const std::vector<s
         execve(STRACE, argv, envp.data());
         _exit(127);
     }
-    // Looked up again until it shows a frame: SDL 2 may replace its first window with one that suits OpenGL.
-    Window window = 0;
-    EXPECT_TRUE(wait_until([&] {
-        window = find_window(server.display, "Game", 1000);
-        return window != 0 && frame_drawn(server, window);
-    }, 30000)) << read_file(logs + "/stderr");
+    bool drawn = false;
+    const Window window = find_drawn_window(server.display, "Game", 30000, &drawn);
+    EXPECT_TRUE(drawn) << read_file(logs + "/stderr");
     if (window != 0) {
         EXPECT_EQ(xdotool(server.x, {"windowfocus", "--sync", std::to_string(window)}), 0);
         play(server, window);
@@ -152,7 +149,7 @@ TEST(Strace, OpensOnlyItsDataAndLibrariesAndWritesNothing) {
 // The game chooses SDL 2's software drawing only where the player has not chosen: either setting of the player's
 // brings OpenGL back.
 TEST(Strace, ThePlayersOwnChoiceOfDrawingWins) {
-    if (!SDL_OVER_SDL2) GTEST_SKIP() << "SDL 1.2 itself has no such settings";
+    if (!sdl_over_sdl2()) GTEST_SKIP() << "SDL 1.2 itself has no such settings";
     for (const char* choice : {"SDL_RENDER_DRIVER=opengl", "SDL_FRAMEBUFFER_ACCELERATION=1"}) {
         SCOPED_TRACE(choice);
         const std::string dir = temp_dir("strace");
