@@ -29,10 +29,14 @@ bool area_opaque(SDL_Surface* picture, const SDL_Rect& area) {
     return opaque;
 }
 
-SDL_Surface* copying_twin(SDL_Surface* picture) {
-    // It keeps the picture's own format: one in the screen's format would be
-    // copied by SDL 1.2.15 row by row with rep movs, slower still on these rows.
-    SDL_Surface* twin = SDL_ConvertSurface(picture, picture->format, picture->flags);
+TwinLayout fastest_twin_layout() {
+    // SDL 1.2 over SDL 2 calls itself 1.2.50 or later.
+    return SDL_Linked_Version()->patch >= 50 ? TWIN_AS_SCREEN : TWIN_AS_PICTURE;
+}
+
+SDL_Surface* copying_twin(SDL_Surface* picture, TwinLayout layout) {
+    SDL_Surface* twin = layout == TWIN_AS_SCREEN ? SDL_DisplayFormat(picture)
+                                                 : SDL_ConvertSurface(picture, picture->format, picture->flags);
     if (twin != nullptr) SDL_SetAlpha(twin, 0, SDL_ALPHA_OPAQUE);
     return twin;
 }
@@ -124,9 +128,9 @@ static SDL_Rect whole(const SDL_Surface* picture) {
 }
 
 // The picture's twin when it has no see-through pixel and copying it shows the same; else none.
-static SDL_Surface* copied_in_place(SDL_Surface* picture, bool over_fill) {
+static SDL_Surface* copied_in_place(SDL_Surface* picture, bool over_fill, TwinLayout layout) {
     if (!area_opaque(picture, whole(picture))) return nullptr;
-    SDL_Surface* twin = copying_twin(picture);
+    SDL_Surface* twin = copying_twin(picture, layout);
     if (twin != nullptr && !copy_shows_as_blend(picture, twin, whole(picture), over_fill)) {
         SDL_FreeSurface(twin);
         twin = nullptr;
@@ -134,23 +138,56 @@ static SDL_Surface* copied_in_place(SDL_Surface* picture, bool over_fill) {
     return twin;
 }
 
+// The board with every cell empty, copied from the sheet's twin into one
+// picture of the twin's own format; kept only when copying it shows what
+// copying the empty tile cell by cell shows.
+static SDL_Surface* empty_well(SDL_Surface* sheet) {
+    constexpr int w = 32 * BOARD_COLS, h = 32 * BOARD_ROWS;
+    const SDL_PixelFormat* f = sheet->format;
+    SDL_Surface* well = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask, f->Amask);
+    SDL_Surface* by_cell = screen_like(w, h);
+    SDL_Surface* at_once = screen_like(w, h);
+    bool same = false;
+    if (well != nullptr && by_cell != nullptr && at_once != nullptr) {
+        SDL_SetAlpha(well, 0, SDL_ALPHA_OPAQUE);
+        fill_rubbish(by_cell, 0x85ebca6bu);
+        fill_rubbish(at_once, 0xc2b2ae35u);
+        for (int row = 0; row < BOARD_ROWS; ++row) {
+            for (int col = 0; col < BOARD_COLS; ++col) {
+                blit_at(sheet, &sprite_rects[SPR_EMPTY], well, 32 * col, 32 * row);
+                blit_at(sheet, &sprite_rects[SPR_EMPTY], by_cell, 32 * col, 32 * row);
+            }
+        }
+        blit_at(well, nullptr, at_once, 0, 0);
+        same = same_colours(by_cell, at_once);
+    }
+    SDL_FreeSurface(at_once);
+    SDL_FreeSurface(by_cell);
+    if (!same) {
+        SDL_FreeSurface(well);
+        well = nullptr;
+    }
+    return well;
+}
+
 void release_quick_frames() {
+    SDL_FreeSurface(quick_frames.well);
     SDL_FreeSurface(quick_frames.background);
     SDL_FreeSurface(quick_frames.help);
     SDL_FreeSurface(quick_frames.sheet);
     quick_frames = QuickFrames{};
 }
 
-void decide_quick_frames() {
+void decide_quick_frames(TwinLayout layout) {
     release_quick_frames();
     // The plain way fills the window before it blends the background.
-    quick_frames.background = copied_in_place(background, true);
-    quick_frames.help = copied_in_place(help_image, false);
+    quick_frames.background = copied_in_place(background, true, layout);
+    quick_frames.help = copied_in_place(help_image, false, layout);
     // A copied background that covers the window overwrites every pixel of the fill.
     quick_frames.no_fill = quick_frames.background != nullptr && background->w >= screen->w && background->h >= screen->h;
     // The sheet has see-through sprites, so its twin serves only the opaque
-    // ones (in this game's set the empty tile, most of a board's blits).
-    SDL_Surface* sheet = copying_twin(sprites);
+    // ones (in this game's set the empty tile and the blocks, most of a board's blits).
+    SDL_Surface* sheet = copying_twin(sprites, layout);
     if (sheet == nullptr) return;
     bool used = false;
     for (int sprite = 0; sprite < SPRITE_COUNT; ++sprite) {
@@ -161,4 +198,10 @@ void decide_quick_frames() {
     }
     if (used) quick_frames.sheet = sheet;
     else SDL_FreeSurface(sheet);
+    // Each cell is drawn first as the empty tile or a block, so when all of
+    // them are copied the tiles of a still board replace every pixel beneath.
+    bool board_copied = used && quick_frames.sprite[SPR_EMPTY] != 0;
+    for (int colour = 1; colour <= 6; ++colour) board_copied = board_copied && quick_frames.sprite[SPR_BLOCK + colour - 1] != 0;
+    quick_frames.board_hides_well = board_copied ? 1 : 0;
+    if (quick_frames.sprite[SPR_EMPTY] != 0) quick_frames.well = empty_well(sheet);
 }

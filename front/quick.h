@@ -6,11 +6,23 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+
 // True when every pixel of the area of a converted picture is fully opaque.
 bool area_opaque(SDL_Surface* picture, const SDL_Rect& area);
 
+// How a copying twin lays out its pixels. Classic SDL 1.2 copies these short
+// rows fastest from the picture's own format (between two surfaces of the
+// screen's format it moves them with rep movs, several times slower). SDL 1.2
+// over SDL 2 copies a twin in the screen's format a row at a time as one
+// block, and converts every pixel of one in the picture's format.
+enum TwinLayout : uint8_t { TWIN_AS_PICTURE, TWIN_AS_SCREEN };
+
+// The layout the SDL in use copies fastest.
+TwinLayout fastest_twin_layout();
+
 // A copy of a converted picture with blending off, or none.
-SDL_Surface* copying_twin(SDL_Surface* picture);
+SDL_Surface* copying_twin(SDL_Surface* picture, TwinLayout layout);
 
 // True when the area of `copied`, copied onto a surface of the screen's format
 // full of rubbish, shows the same colours as the same area of `blended`
@@ -23,6 +35,6 @@ bool copy_shows_as_blend(SDL_Surface* blended, SDL_Surface* copied, const SDL_Re
 // Fills quick_frames (render.h) for the loaded screen and pictures, and frees
 // what an earlier call made; whatever a probe cannot show to be the same is
 // left to the plain way.
-void decide_quick_frames();
+void decide_quick_frames(TwinLayout layout = fastest_twin_layout());
 // Frees the twins and returns render_frame to the plain way.
 void release_quick_frames();

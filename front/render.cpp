@@ -46,6 +46,26 @@ static void blit_whole(SDL_Surface* picture) {
     SDL_UpperBlit(picture, nullptr, screen, &dest);
 }
 
+static void blit_part(SDL_Surface* picture, int x, int y, int w, int h) {
+    if (x >= picture->w || y >= picture->h) return;
+    SDL_Rect part{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w), static_cast<Uint16>(h)};
+    SDL_Rect dest = part;
+    SDL_UpperBlit(picture, &part, screen, &dest);
+}
+
+// The background, whole; or, when the board's tiles are about to replace
+// every pixel of the well, only the rim to the right of and below it.
+static void draw_background(const Game* game) {
+    SDL_Surface* picture = quick_frames.background != nullptr ? quick_frames.background : background;
+    if (quick_frames.board_hides_well == 0 || game->shake != 0) {
+        blit_whole(picture);
+        return;
+    }
+    constexpr int board_w = 32 * BOARD_COLS, board_h = 32 * BOARD_ROWS;
+    blit_part(picture, board_w, 0, SCREEN_WIDTH - board_w, SCREEN_HEIGHT);
+    blit_part(picture, 0, board_h, board_w, SCREEN_HEIGHT - board_h);
+}
+
 static void blit_sprite(int sprite, int x, int y, int32_t shake) {
     if (shake != 0) {
         x += jitter(shake);
@@ -56,18 +76,60 @@ static void blit_sprite(int sprite, int x, int y, int32_t shake) {
     SDL_UpperBlit(sheet, &sprite_rects[sprite], screen, &dest);
 }
 
-static void draw_board(const Game* game) {
-    for (int row = 0; row < BOARD_ROWS; ++row) {
-        for (int col = 0; col < BOARD_COLS; ++col) {
-            const Cell& cell = game->cells[col][row];
-            if (cell.colour < 1 || cell.colour > game->colours || game->state == STATE_PAUSED) {
-                blit_sprite(SPR_EMPTY, 32 * col, 32 * row, game->shake);
-                continue;
-            }
-            blit_sprite(SPR_BLOCK + cell.colour - 1, 32 * col, 32 * row, game->shake);
-            if (cell.clearing != 0) blit_sprite(SPR_BURST + cell.clearing - 1, 32 * col, 32 * row, game->shake);
-        }
+static bool shows_empty(const Game* game, const Cell& cell) {
+    return cell.colour < 1 || cell.colour > game->colours || game->state == STATE_PAUSED;
+}
+
+static void draw_cell(const Game* game, int col, int row) {
+    const Cell& cell = game->cells[col][row];
+    if (shows_empty(game, cell)) {
+        blit_sprite(SPR_EMPTY, 32 * col, 32 * row, game->shake);
+        return;
     }
+    blit_sprite(SPR_BLOCK + cell.colour - 1, 32 * col, 32 * row, game->shake);
+    if (cell.clearing != 0) blit_sprite(SPR_BURST + cell.clearing - 1, 32 * col, 32 * row, game->shake);
+}
+
+// Empty cells from (col, row), cols wide and rows high, in one copy.
+static void copy_well(int col, int row, int cols, int rows) {
+    if (cols == 0 || rows == 0) return;
+    SDL_Rect part{static_cast<Sint16>(32 * col), static_cast<Sint16>(32 * row), static_cast<Uint16>(32 * cols),
+                  static_cast<Uint16>(32 * rows)};
+    SDL_Rect dest = part;
+    SDL_UpperBlit(quick_frames.well, &part, screen, &dest);
+}
+
+// A board that is not shaking: every tile lands on its own cell and draws no
+// random number, so the order of the cells does not show, and the empty ones
+// are copied from the well a run at a time: whole empty rows together, and
+// the runs between the blocks of the other rows.
+static void draw_still_board(const Game* game) {
+    int empty_from = 0;  // the first of the wholly empty rows just above
+    for (int row = 0; row < BOARD_ROWS; ++row) {
+        bool all_empty = true;
+        for (int col = 0; col < BOARD_COLS; ++col) all_empty = all_empty && shows_empty(game, game->cells[col][row]);
+        if (all_empty) continue;
+        copy_well(0, empty_from, BOARD_COLS, row - empty_from);
+        empty_from = row + 1;
+        int run = 0;  // the first of the empty cells just left of col
+        for (int col = 0; col < BOARD_COLS; ++col) {
+            if (shows_empty(game, game->cells[col][row])) continue;
+            copy_well(run, row, col - run, 1);
+            draw_cell(game, col, row);
+            run = col + 1;
+        }
+        copy_well(run, row, BOARD_COLS - run, 1);
+    }
+    copy_well(0, empty_from, BOARD_COLS, BOARD_ROWS - empty_from);
+}
+
+static void draw_board(const Game* game) {
+    if (game->shake == 0 && quick_frames.well != nullptr) {
+        draw_still_board(game);
+        return;
+    }
+    for (int row = 0; row < BOARD_ROWS; ++row)
+        for (int col = 0; col < BOARD_COLS; ++col) draw_cell(game, col, row);
 }
 
 static void draw_score(const Game* game) {
@@ -113,7 +175,7 @@ static void draw_popup(const Game* game) {
 void render_frame(const Game* game) {
     frame_phase = (frame_phase + 1) % 16;
     if (quick_frames.no_fill == 0) SDL_FillRect(screen, nullptr, 0);
-    blit_whole(quick_frames.background != nullptr ? quick_frames.background : background);
+    draw_background(game);
     draw_board(game);
     blit_sprite(SPR_CURSOR, 32 * game->cursor_col, 32 * game->cursor_row, game->shake);
     if (frame_phase < 10) blit_sprite(SPR_CURSOR, 32 * game->cursor_col, 32 * game->cursor_row, game->shake);

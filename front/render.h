@@ -44,6 +44,10 @@ struct QuickFrames {
     SDL_Surface* sheet;            // the sprite sheet with blending off, for the sprites marked below
     uint8_t sprite[SPRITE_COUNT];  // 1: drawn from sheet
     uint8_t no_fill;               // 1: the copied background covers the window, so the fill changes nothing
+    uint8_t board_hides_well;      // 1: the empty tile and every block are copied, so a board that is not
+                                   //    shaking overwrites the background beneath it
+    SDL_Surface* well;             // the whole board of empty tiles, copied: a still board's empty cells
+                                   //    are drawn from it a run at a time
 };
 extern QuickFrames quick_frames;
 

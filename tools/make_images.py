@@ -189,7 +189,17 @@ def block_tile(colour, symbol, light_symbol):
     # A small gleam near the top-left corner.
     px.paint(img, (yy >= 4) & (yy <= 5) & (xx >= 4) & (xx <= 6) & ~((yy == 5) & (xx == 6)),
              (255, 255, 255), alpha=0.85)
+    # The cut corners show the well as it lies behind a cell, so the block is
+    # opaque all over: SDL copies an opaque sprite several times faster than
+    # it blends one, and blocks are most of a busy board's frame.
+    px.paint(img, ~shape, well_behind_a_cell())
     return img
+
+
+def well_behind_a_cell():
+    """The background under one cell of the board, averaged over all 96 cells (RGB 0..255)."""
+    board = background()[:16 * TILE, :6 * TILE, :3]
+    return board.reshape(16, TILE, 6, TILE, 3).mean(axis=(0, 2)) * 255.0
 
 
 def empty_tile():
@@ -448,7 +458,7 @@ def help_picture():
     centre_text(122, "colour, across or down!", small, white)
     # An example: three blocks in a row with the cursor over two of them.
     tiles = Image.fromarray(px.to_bytes(sheet))
-    red = tiles.crop((0, 32, 32, 64))
+    red = block_cut_out(tiles, 0)
     for i in range(3):
         img.alpha_composite(red, (48 + 32 * i, 144))
     img.alpha_composite(tiles.crop((0, 0, 64, 32)), (80, 144))
@@ -501,13 +511,20 @@ def help_picture():
     return arr
 
 
+def block_cut_out(tiles, c):
+    """Block c of the sheet with its corners cut off again, for drawing it over something other than the well."""
+    block = np.array(tiles.crop((TILE * c, 32, TILE * c + TILE, 64)))
+    block[~tile_shape(), 3] = 0
+    return Image.fromarray(block)
+
+
 def icon():
     """A 32x32 window icon: four blocks in a 2x2 square, each at half size."""
     sheet = sprite_sheet()
     img = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
     tiles = Image.fromarray(px.to_bytes(sheet))
     for i, c in enumerate((0, 3, 2, 1)):
-        t = tiles.crop((32 * c, 32, 32 * c + 32, 64)).resize((16, 16), Image.NEAREST)
+        t = block_cut_out(tiles, c).resize((16, 16), Image.NEAREST)
         img.alpha_composite(t, (16 * (i % 2), 16 * (i // 2)))
     return np.asarray(img)
 

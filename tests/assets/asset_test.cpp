@@ -122,9 +122,10 @@ TEST(AssetImage, SpriteSheetFillsExactlyItsRectangles) {
   const Rect unused[] = {{160, 96, 96, 32}, {160, 128, 96, 64}, {192, 192, 64, 64}};
   for (const Rect& r : unused) EXPECT_EQ(count_alpha(s, r, false), 0) << "at " << r.x << "," << r.y;
 
-  // Blocks and the empty tile are solid in the middle; the cursor lets the blocks show
-  // through (it is drawn twice on pulse frames) and never fully covers them.
-  for (int c = 0; c < 6; ++c) EXPECT_EQ(count_alpha(s, {32 * c + 2, 34, 28, 28}, true), 28 * 28);
+  // Blocks and the empty tile are opaque all over, so the game can copy them instead
+  // of blending; the cursor lets the blocks show through (it is drawn twice on pulse
+  // frames) and never fully covers them.
+  for (int c = 0; c < 6; ++c) EXPECT_EQ(count_alpha(s, {32 * c, 32, 32, 32}, true), 32 * 32) << "block " << c + 1;
   EXPECT_EQ(count_alpha(s, {0, 96, 32, 32}, true), 32 * 32);
   EXPECT_EQ(count_alpha(s, {0, 0, 64, 32}, true), 0);
   EXPECT_EQ(count_alpha(s, {10, 10, 44, 12}, false), 0) << "cursor centre must be clear";

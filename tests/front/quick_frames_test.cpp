@@ -42,17 +42,23 @@ Uint32& pixel(SDL_Surface* surface, int x, int y) {
 
 TEST(QuickFrames, OnlyPicturesAndSpritesWithoutASeeThroughPixelAreCopied) {
     setup_screen();
+    EXPECT_EQ(fastest_twin_layout(), SDL_Linked_Version()->patch >= 50 ? TWIN_AS_SCREEN : TWIN_AS_PICTURE);
     decide_quick_frames();
     // Both SDL 1.2 libraries here copy an opaque pixel in the colour that blending gives it.
     ASSERT_NE(quick_frames.background, nullptr);
     EXPECT_FALSE(blends(quick_frames.background));
     EXPECT_TRUE(blends(background)) << "the background itself is left as it was loaded";
     EXPECT_EQ(quick_frames.no_fill, 1);
+    EXPECT_EQ(quick_frames.board_hides_well, 1) << "the empty tile and the blocks are copied";
+    ASSERT_NE(quick_frames.well, nullptr);
+    EXPECT_FALSE(blends(quick_frames.well));
     EXPECT_EQ(quick_frames.help, nullptr) << "the help picture is see-through";
     ASSERT_NE(quick_frames.sheet, nullptr);
     EXPECT_FALSE(blends(quick_frames.sheet));
     EXPECT_TRUE(blends(sprites));
     EXPECT_EQ(quick_frames.sprite[SPR_EMPTY], 1) << "the empty tile is opaque all over";
+    for (int colour = 1; colour <= 6; ++colour)
+        EXPECT_EQ(quick_frames.sprite[SPR_BLOCK + colour - 1], 1) << "so is the block of colour " << colour;
     // The cursor and the burst show what lies beneath them.
     EXPECT_EQ(quick_frames.sprite[SPR_CURSOR], 0);
     EXPECT_EQ(quick_frames.sprite[SPR_BURST + 2], 0);
@@ -89,13 +95,15 @@ TEST(QuickFrames, TheProbeSeesOneUnitOfColourInAnyPixelButNotTheTopByte) {
         {right, 0, lowest_bit(screen->format->Gmask), false},
         {0, bottom, background->format->Amask, true},
     };
-    for (const Case& c : cases) {
-        SDL_Surface* twin = copying_twin(background);
-        ASSERT_NE(twin, nullptr);
-        pixel(twin, c.x, c.y) ^= c.flip;
-        EXPECT_EQ(copy_shows_as_blend(background, twin, whole, true), c.same)
-            << "pixel (" << c.x << ", " << c.y << ") flipped by " << std::hex << c.flip;
-        SDL_FreeSurface(twin);
+    for (TwinLayout layout : {TWIN_AS_PICTURE, TWIN_AS_SCREEN}) {
+        for (const Case& c : cases) {
+            SDL_Surface* twin = copying_twin(background, layout);
+            ASSERT_NE(twin, nullptr);
+            pixel(twin, c.x, c.y) ^= c.flip;
+            EXPECT_EQ(copy_shows_as_blend(background, twin, whole, true), c.same)
+                << "pixel (" << c.x << ", " << c.y << ") flipped by " << std::hex << c.flip << ", layout " << int{layout};
+            SDL_FreeSurface(twin);
+        }
     }
 }
 
@@ -110,17 +118,22 @@ TEST(QuickFrames, ALibraryWhoseCopyingChangesAColourGetsNoStandIn) {
         {lowest_bit(screen->format->Bmask), false},
         {~shown(), true},
     };
-    for (const Case& c : cases) {
-        copy_blit_flip = c.flip;
-        decide_quick_frames();
-        copy_blit_flip = 0;
-        EXPECT_EQ(quick_frames.background != nullptr, c.quick) << std::hex << c.flip;
-        EXPECT_EQ(quick_frames.no_fill, c.quick ? 1 : 0) << std::hex << c.flip;
-        EXPECT_EQ(quick_frames.sheet != nullptr, c.quick) << std::hex << c.flip;
-        int copied = 0;
-        for (uint8_t sprite : quick_frames.sprite) copied += sprite;
-        EXPECT_EQ(copied > 0, c.quick) << std::hex << c.flip;
-        release_quick_frames();
+    for (TwinLayout layout : {TWIN_AS_PICTURE, TWIN_AS_SCREEN}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "copying flips " << std::hex << c.flip << ", layout " << int{layout});
+            copy_blit_flip = c.flip;
+            decide_quick_frames(layout);
+            copy_blit_flip = 0;
+            EXPECT_EQ(quick_frames.background != nullptr, c.quick);
+            EXPECT_EQ(quick_frames.no_fill, c.quick ? 1 : 0);
+            EXPECT_EQ(quick_frames.sheet != nullptr, c.quick);
+            int copied = 0;
+            for (uint8_t sprite : quick_frames.sprite) copied += sprite;
+            EXPECT_EQ(copied > 0, c.quick);
+            EXPECT_EQ(quick_frames.board_hides_well, c.quick ? 1 : 0);
+            EXPECT_EQ(quick_frames.well != nullptr, c.quick);
+            release_quick_frames();
+        }
     }
 }
 
@@ -148,7 +161,9 @@ std::string colours_differ(const std::vector<Uint32>& plain) {
 // first) and the quick way (the stand-ins decided at start-up), each over a
 // screen left full of different rubbish: the same colour in every pixel. So
 // too on a library made up to differ from the one in use: whatever stand-ins
-// are decided there must draw the plain frames' colours.
+// are decided there must draw the plain frames' colours. Both layouts of the
+// copying twins are tried on every library, not only the one it copies
+// fastest, and a background smaller than the window on the one in use.
 TEST(QuickFrames, QuickFramesShowThePlainOnesColoursInEveryPixel) {
     setup_screen();
     fake_sound_table();
@@ -159,52 +174,72 @@ TEST(QuickFrames, QuickFramesShowThePlainOnesColoursInEveryPixel) {
                             {"quake", STATE_RUNNING, 40},  {"quake, paused", STATE_PAUSED, 25}};
     const size_t bytes = static_cast<size_t>(screen->pitch) * SCREEN_HEIGHT;
     std::vector<Uint32> plain(static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT);
-    struct Library { const char* name; Uint32 copy_flip; bool blend_shows_top; bool all_stand_ins; };
-    const Library libraries[] = {
-        {"the one in use", 0, false, true},
-        {"copying leaves another top byte", ~shown(), false, true},
-        {"copying changes blue", lowest_bit(screen->format->Bmask), false, false},
-        {"blending shows the top byte", 0, true, false},
+    struct Library {
+        const char* name;
+        Uint32 copy_flip;
+        bool blend_shows_top;
+        bool small_background;
+        bool all_stand_ins;  // every stand-in is expected, the fill's included
     };
+    const Library libraries[] = {
+        {"the one in use", 0, false, false, true},
+        {"the one in use, a background smaller than the window", 0, false, true, false},
+        {"copying leaves another top byte", ~shown(), false, false, true},
+        {"copying changes blue", lowest_bit(screen->format->Bmask), false, false, false},
+        {"blending shows the top byte", 0, true, false, false},
+    };
+    SDL_Surface* const game_background = background;
     for (const Library& library : libraries) {
-        copy_blit_flip = library.copy_flip;
-        blend_shows_top_byte = library.blend_shows_top;
-        decide_quick_frames();
-        const QuickFrames decided = quick_frames;
-        if (library.all_stand_ins) {
-            // Otherwise there would be nothing to compare.
-            ASSERT_NE(decided.background, nullptr) << library.name;
-            ASSERT_EQ(decided.no_fill, 1) << library.name;
-            ASSERT_NE(decided.sheet, nullptr) << library.name;
-            ASSERT_EQ(decided.sprite[SPR_EMPTY], 1) << library.name;
-        }
-        for (const Scene& scene : scenes) {
-            Game* game = blank_game(scene.state);
-            if (scene.state != STATE_TITLE) {
-                // Blocks in the lower rows, empty cells above them.
-                for (int col = 0; col < BOARD_COLS; ++col)
-                    for (int row = 7; row < BOARD_ROWS; ++row) game->cells[col][row].colour = 1 + (col + 3 * row) % 6;
-                game->cells[2][9].clearing = 4;
-                game->shown_score = 98765;
+        for (TwinLayout layout : {TWIN_AS_PICTURE, TWIN_AS_SCREEN}) {
+            SCOPED_TRACE(testing::Message() << library.name << ", layout " << int{layout});
+            copy_blit_flip = library.copy_flip;
+            blend_shows_top_byte = library.blend_shows_top;
+            if (library.small_background) background = small_picture(255);
+            decide_quick_frames(layout);
+            const QuickFrames decided = quick_frames;
+            if (library.all_stand_ins || library.small_background) {
+                // Otherwise there would be nothing to compare.
+                ASSERT_NE(decided.background, nullptr);
+                ASSERT_EQ(decided.no_fill, library.small_background ? 0 : 1);
+                ASSERT_NE(decided.sheet, nullptr);
+                ASSERT_EQ(decided.sprite[SPR_EMPTY], 1);
+                ASSERT_EQ(decided.board_hides_well, 1);
+                ASSERT_NE(decided.well, nullptr);
             }
-            game->shake = scene.shake;
-            for (int frame = 0; frame < 3; ++frame) {
-                for (bool quick : {false, true}) {
-                    quick_frames = quick ? decided : QuickFrames{};
-                    std::memset(screen->pixels, quick ? 0xab : 0x5a, bytes);
-                    frame_phase = frame * 6;
-                    popup = Popup{160, 300, -6, -20, 10, 1};
-                    srand(11 + frame);
-                    render_frame(game);
-                    if (quick) continue;
-                    for (int y = 0; y < SCREEN_HEIGHT; ++y)
-                        for (int x = 0; x < SCREEN_WIDTH; ++x) plain[static_cast<size_t>(y * SCREEN_WIDTH + x)] = pixel(screen, x, y);
+            for (const Scene& scene : scenes) {
+                Game* game = blank_game(scene.state);
+                if (scene.state != STATE_TITLE) {
+                    // Blocks in the lower rows, empty cells above them; below, one
+                    // row full and the others with an empty cell at an end or inside.
+                    for (int col = 0; col < BOARD_COLS; ++col)
+                        for (int row = 7; row < BOARD_ROWS; ++row) game->cells[col][row].colour = (col + 3 * row) % 7;
+                    game->cells[2][9].clearing = 4;
+                    game->shown_score = 98765;
                 }
-                EXPECT_EQ(colours_differ(plain), "") << scene.name << ", frame " << frame << ", " << library.name;
+                game->shake = scene.shake;
+                for (int frame = 0; frame < 3; ++frame) {
+                    for (bool quick : {false, true}) {
+                        quick_frames = quick ? decided : QuickFrames{};
+                        std::memset(screen->pixels, quick ? 0xab : 0x5a, bytes);
+                        frame_phase = frame * 6;
+                        popup = Popup{160, 300, -6, -20, 10, 1};
+                        srand(11 + frame);
+                        render_frame(game);
+                        if (quick) continue;
+                        for (int y = 0; y < SCREEN_HEIGHT; ++y)
+                            for (int x = 0; x < SCREEN_WIDTH; ++x)
+                                plain[static_cast<size_t>(y * SCREEN_WIDTH + x)] = pixel(screen, x, y);
+                    }
+                    EXPECT_EQ(colours_differ(plain), "") << scene.name << ", frame " << frame;
+                }
+            }
+            quick_frames = decided;
+            release_quick_frames();
+            if (library.small_background) {
+                SDL_FreeSurface(background);
+                background = game_background;
             }
         }
-        quick_frames = decided;
-        release_quick_frames();
     }
     copy_blit_flip = 0;
     blend_shows_top_byte = false;
