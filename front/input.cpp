@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "render.h"
+#include "shutdown.h"
 
 static EventOutcome translate_key(SDLKey key, Action* action) {
     int32_t kind;
@@ -72,7 +73,9 @@ void handle_event(Game* game, const SDL_Event* event) {
             game_apply(game, &action);
             render_frame(game);
             break;
-        case OUTCOME_QUIT: std::exit(0);
+        case OUTCOME_QUIT:
+            exiting_with(0);
+            std::exit(0);
         case OUTCOME_VOLUME_DOWN: music_volume_down(); break;
         case OUTCOME_VOLUME_UP: music_volume_up(); break;
         case OUTCOME_MUTE: music_mute(); break;

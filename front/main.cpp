@@ -8,6 +8,7 @@
 #include "game.h"
 #include "input.h"
 #include "quick.h"
+#include "shutdown.h"
 #include "sink.h"
 
 int main() {
@@ -15,7 +16,7 @@ int main() {
     setenv("SDL_RENDER_DRIVER", "software", 0);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
     SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE);
-    std::atexit(SDL_Quit);
+    quit_sdl_at_exit();
     SDL_WM_SetCaption("Game", "Game");
     set_window_icon();
     screen = SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0);
@@ -29,5 +30,6 @@ int main() {
     game_set_sink(game, on_game_event);
     SDL_Event event;
     while (SDL_WaitEvent(&event) != 0) handle_event(game, &event);
+    exiting_with(0);
     return 0;
 }

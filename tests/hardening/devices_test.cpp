@@ -1,6 +1,7 @@
-// The real game without its devices: no display to open a window on, and an
-// audio device that is missing, unusable or busy. The game reports it as
-// documented and, without sound, plays on until Escape.
+// The real game without its devices: no display to open a window on, an
+// audio device that is missing, unusable or busy, and an X server that goes
+// away under it. The game reports it as documented and, without sound, plays
+// on until Escape; without its display it ends.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -85,6 +86,29 @@ TEST(Devices, AudioThatCannotBeOpenedLeavesASilentGame) {
         fs::remove_all(dir);
     }
     close_server(server);
+}
+
+// The X server goes away under a running game, as when the player's session
+// ends: Xlib ends the process with status 1, and SDL's shutdown must not keep
+// it alive (over SDL 2 it can wait for ever on the lost connection, in about
+// one of four tries here, so there are several).
+TEST(Devices, AnXServerThatGoesAwayEndsTheGame) {
+    for (int attempt = 1; attempt <= 6; ++attempt) {
+        SCOPED_TRACE(testing::Message() << "attempt " << attempt);
+        Server server;
+        ASSERT_TRUE(open_server(server));
+        const std::string dir = temp_dir("xgone");
+        GameRun run = start_on(server, VELTO_BINARY, {"SDL_AUDIODRIVER=dummy"}, dir);
+        bool drawn = false;
+        EXPECT_NE(find_drawn_window(server.display, "Game", 30000, &drawn), 0u) << read_file(run.err_path);
+        EXPECT_TRUE(drawn) << "the game runs";
+        close_server(server);
+        const int status = wait_exit(run.pid, 30000);
+        if (status == -1) stop(run.pid);
+        EXPECT_TRUE(exited_with(status, 1)) << describe(status);
+        EXPECT_EQ(game_lines(read_file(run.err_path)), "") << "the loss is Xlib's to report";
+        fs::remove_all(dir);
+    }
 }
 
 }  // namespace
