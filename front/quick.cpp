@@ -200,7 +200,7 @@ void decide_quick_frames(TwinLayout layout) {
     else SDL_FreeSurface(sheet);
     // Each cell is drawn first as the empty tile or a block, so when all of
     // them are copied the tiles of a still board replace every pixel beneath.
-    bool board_copied = used && quick_frames.sprite[SPR_EMPTY] != 0;
+    bool board_copied = quick_frames.sprite[SPR_EMPTY] != 0;
     for (int block = SPR_BLOCK; block < SPR_BURST; ++block) board_copied = board_copied && quick_frames.sprite[block] != 0;
     quick_frames.board_hides_well = board_copied ? 1 : 0;
     if (quick_frames.sprite[SPR_EMPTY] != 0) quick_frames.well = empty_well(sheet);

@@ -46,6 +46,7 @@ static void blit_whole(SDL_Surface* picture) {
     SDL_UpperBlit(picture, nullptr, screen, &dest);
 }
 
+// The part of a picture at (x, y), w by h, to the same place on the screen.
 static void blit_part(SDL_Surface* picture, int x, int y, int w, int h) {
     if (x >= picture->w || y >= picture->h) return;
     SDL_Rect part{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w), static_cast<Uint16>(h)};
@@ -92,11 +93,7 @@ static void draw_cell(const Game* game, int col, int row) {
 
 // Empty cells from (col, row), cols wide and rows high, in one copy.
 static void copy_well(int col, int row, int cols, int rows) {
-    if (cols == 0 || rows == 0) return;
-    SDL_Rect part{static_cast<Sint16>(32 * col), static_cast<Sint16>(32 * row), static_cast<Uint16>(32 * cols),
-                  static_cast<Uint16>(32 * rows)};
-    SDL_Rect dest = part;
-    SDL_UpperBlit(quick_frames.well, &part, screen, &dest);
+    if (cols != 0 && rows != 0) blit_part(quick_frames.well, 32 * col, 32 * row, 32 * cols, 32 * rows);
 }
 
 // A board that is not shaking: every tile lands on its own cell and draws no
