@@ -209,7 +209,7 @@ TEST(AssetImage, BlockCornersShowTheWellBeneathTheCells) {
       for (int row = 0; row < 16; ++row)
         for (int col = 0; col < 6; ++col) {
           const LoadedRgba w = rgba_at(bg, 32 * col + x, 32 * row + y);
-          farthest = std::max({farthest, std::abs(p.r - w.r), std::abs(p.g - w.g), std::abs(p.b - w.b)});
+          for (const int d : {p.r - w.r, p.g - w.g, p.b - w.b}) farthest = std::max(farthest, std::abs(d));
         }
       EXPECT_LE(farthest, 8) << "levels from the well behind some cell";
     }
