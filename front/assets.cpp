@@ -1,5 +1,5 @@
-// Loading the pictures, the music and the sound effects at start-up. Nothing
-// loaded here is ever freed: it all lives until the process ends.
+// Loading the pictures at start-up: the sprite sheet, the background, the help
+// picture and the window's icon. None is ever freed: they live until the process ends.
 #include "assets.h"
 
 #include <SDL_image.h>
@@ -11,8 +11,6 @@ SDL_Surface* screen = nullptr;
 SDL_Surface* sprites = nullptr;
 SDL_Surface* background = nullptr;
 SDL_Surface* help_image = nullptr;
-Mix_Music* music = nullptr;
-uint8_t audio_on = 0;
 
 SDL_Surface* load_image(const char* path) {
     SDL_Surface* loaded = IMG_Load(path);
@@ -49,28 +47,4 @@ void load_pictures() {
     sprites = load_image(sprites_path);
     background = load_image(background_path);
     help_image = load_image(help_path);
-}
-
-void start_audio() {
-    if (Mix_OpenAudio(22050, AUDIO_S16LSB, 1, 1024) != 0) {
-        std::printf("No audio: %s\n", SDL_GetError());
-        return;
-    }
-    audio_on = 1;
-    music = Mix_LoadMUS(music_path);
-    if (music != nullptr) {
-        Mix_VolumeMusic(64);
-        Mix_PlayMusic(music, -1);
-    } else {
-        std::printf("Can't load music: %s\n", SDL_GetError());
-    }
-    Mix_AllocateChannels(16);
-    for (SoundSlot& slot : sounds) {
-        slot.chunk = Mix_LoadWAV_RW(SDL_RWFromFile(slot.path, "rb"), 1);
-        if (slot.chunk == nullptr) {
-            std::fprintf(stderr, "Error loading wav: %s\n", SDL_GetError());
-            std::exit(1);
-        }
-        Mix_VolumeChunk(slot.chunk, 128);
-    }
 }

@@ -1,5 +1,6 @@
-// The game's pictures, sound effects and music: the surfaces and chunks that
-// live for the whole process, where their files are, and loading them.
+// The game's files and what is loaded from them for the whole process: where
+// each file is, the pictures and loading them, and the effects' table that the
+// sound's start-up fills (sound.cpp).
 #pragma once
 
 #include <SDL.h>
@@ -27,7 +28,7 @@ extern SDL_Surface* screen;
 extern SDL_Surface* sprites;
 extern SDL_Surface* background;
 extern SDL_Surface* help_image;
-extern Mix_Music* music;
+// Whether the audio device opened (sound.cpp): without it nothing is played.
 extern uint8_t audio_on;
 
 constexpr int SCREEN_WIDTH = 195;
@@ -37,5 +38,3 @@ constexpr int SCREEN_HEIGHT = 515;
 SDL_Surface* load_image(const char* path);
 void set_window_icon();
 void load_pictures();
-// Opens the audio device, starts the music and loads every effect; without a device the game is silent.
-void start_audio();

@@ -1,13 +1,6 @@
-// The event loop's dispatch: SDL events become actions for the game, Escape and
-// window-close end the program, and the volume keys act on the music alone.
+// Turning SDL events into what the loop does with them: an action for the game,
+// the clock's tick, quitting, or a music volume key. Nothing is carried out here.
 #include "input.h"
-
-#include <SDL_mixer.h>
-
-#include <cstdlib>
-
-#include "render.h"
-#include "shutdown.h"
 
 static EventOutcome translate_key(SDLKey key, Action* action) {
     int32_t kind;
@@ -50,42 +43,4 @@ EventOutcome translate_event(const SDL_Event* event, Action* action) {
             return OUTCOME_TICK;
         default: return OUTCOME_IGNORED;
     }
-}
-
-void music_volume_down() {
-    const int volume = Mix_VolumeMusic(-1);
-    Mix_VolumeMusic(volume < 11 ? 0 : volume - 10);
-}
-
-void music_volume_up() {
-    const int volume = Mix_VolumeMusic(-1);
-    Mix_VolumeMusic(volume >= 118 ? MIX_MAX_VOLUME : volume + 10);
-}
-
-void music_mute() { Mix_VolumeMusic(0); }
-
-void handle_event(Game* game, const SDL_Event* event) {
-    Action action{};
-    switch (translate_event(event, &action)) {
-        case OUTCOME_IGNORED: break;
-        case OUTCOME_ACTION: game_apply(game, &action); break;
-        case OUTCOME_TICK:
-            game_apply(game, &action);
-            render_frame(game);
-            break;
-        case OUTCOME_QUIT:
-            exiting_with(0);
-            std::exit(0);
-        case OUTCOME_VOLUME_DOWN: music_volume_down(); break;
-        case OUTCOME_VOLUME_UP: music_volume_up(); break;
-        case OUTCOME_MUTE: music_mute(); break;
-    }
-}
-
-Uint32 on_timer(Uint32 interval, void*) {
-    SDL_Event event{};
-    event.user.type = SDL_USEREVENT;
-    event.user.code = 0;
-    SDL_PushEvent(&event);  // a tick that cannot be queued is simply lost
-    return interval;
 }

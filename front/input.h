@@ -1,5 +1,5 @@
-// Turning SDL events into the game's actions: the key table, the pointer, the
-// clock's tick events and the music volume keys.
+// Turning SDL events into what the loop does with them: the key table, the
+// pointer, the mouse buttons, the clock's tick event and the music volume keys.
 #pragma once
 
 #include <SDL.h>
@@ -16,16 +16,5 @@ enum EventOutcome : int {
     OUTCOME_MUTE,
 };
 
-constexpr Uint32 TICK_MS = 40;
-
-// Fills action for OUTCOME_ACTION and OUTCOME_TICK only.
+// Fills action for OUTCOME_ACTION and OUTCOME_TICK only. The clock's ticks come as SDL_USEREVENT.
 EventOutcome translate_event(const SDL_Event* event, Action* action);
-// Carries out one event of the main loop; may end the process.
-void handle_event(Game* game, const SDL_Event* event);
-
-void music_volume_down();
-void music_volume_up();
-void music_mute();
-
-// The clock, on SDL's timer thread: it only queues a tick event.
-Uint32 on_timer(Uint32 interval, void* param);

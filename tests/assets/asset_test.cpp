@@ -165,6 +165,90 @@ TEST(AssetImage, BackgroundIsSolidAndHelpShowsThePrompt) {
   SDL_FreeSurface(help);
 }
 
+// The pixels of a picture as loaded (8-bit RGBA on disk), for the two checks below.
+struct LoadedRgba { uint8_t r, g, b, a; };
+
+LoadedRgba rgba_at(SDL_Surface* s, int x, int y) {
+  Uint32 v = 0;
+  memcpy(&v, static_cast<const uint8_t*>(s->pixels) + y * s->pitch + 4 * x, 4);
+  LoadedRgba c{};
+  SDL_GetRGBA(v, s->format, &c.r, &c.g, &c.b, &c.a);
+  return c;
+}
+
+// A block's cut corners, {x, y} within its 32 x 32 sprite: the corner pixel and the
+// two beside it along each edge, clear of the block's rounded outline.
+constexpr int BLOCK_CORNERS[12][2] = {{0, 0},  {1, 0},  {0, 1},  {30, 0},  {31, 0},  {31, 1},
+                                      {0, 30}, {0, 31}, {1, 31}, {31, 30}, {30, 31}, {31, 31}};
+
+// The cut corners of an opaque block show the well behind it: the art tool paints each
+// with the background under that pixel of a cell, averaged over the board's 96 cells
+// (to within a level of the mean of background.png, which is rounded to whole levels).
+// Then, wherever a block lands, its corners are within a few levels of the well there.
+TEST(AssetImage, BlockCornersShowTheWellBeneathTheCells) {
+  SDL_Surface* sheet = load_picture("game.png");
+  SDL_Surface* bg = load_picture("background.png");
+  ASSERT_NE(sheet, nullptr) << IMG_GetError();
+  ASSERT_NE(bg, nullptr) << IMG_GetError();
+  for (const auto& corner : BLOCK_CORNERS) {
+    const int x = corner[0], y = corner[1];
+    double mean[3] = {};
+    for (int row = 0; row < 16; ++row)
+      for (int col = 0; col < 6; ++col) {
+        const LoadedRgba w = rgba_at(bg, 32 * col + x, 32 * row + y);
+        mean[0] += w.r / 96.0, mean[1] += w.g / 96.0, mean[2] += w.b / 96.0;
+      }
+    for (int block = 0; block < 6; ++block) {
+      SCOPED_TRACE(testing::Message() << "block " << block + 1 << " corner " << x << "," << y);
+      const LoadedRgba p = rgba_at(sheet, 32 * block + x, 32 + y);
+      EXPECT_EQ(p.a, 255);
+      EXPECT_LE(std::abs(p.r - mean[0]), 1.0);
+      EXPECT_LE(std::abs(p.g - mean[1]), 1.0);
+      EXPECT_LE(std::abs(p.b - mean[2]), 1.0);
+      int farthest = 0;
+      for (int row = 0; row < 16; ++row)
+        for (int col = 0; col < 6; ++col) {
+          const LoadedRgba w = rgba_at(bg, 32 * col + x, 32 * row + y);
+          for (const int d : {p.r - w.r, p.g - w.g, p.b - w.b}) farthest = std::max(farthest, std::abs(d));
+        }
+      EXPECT_LE(farthest, 8) << "levels from the well behind some cell";
+    }
+  }
+  SDL_FreeSurface(sheet);
+  SDL_FreeSurface(bg);
+}
+
+// The window icon is four of the blocks in a 2 x 2 square (red and yellow above, blue and
+// green below), each at half size: the icon's pixel (x, y) within a quarter is the block's
+// (2x + 1, 2y + 1), and clear where that is one of the block's cut corners.
+TEST(AssetImage, IconIsFourBlocksAtHalfSize) {
+  SDL_Surface* icon = load_picture("icon.png");
+  SDL_Surface* sheet = load_picture("game.png");
+  ASSERT_NE(icon, nullptr) << IMG_GetError();
+  ASSERT_NE(sheet, nullptr) << IMG_GetError();
+  ASSERT_EQ(icon->w, 32);
+  ASSERT_EQ(icon->h, 32);
+  constexpr int QUARTER_BLOCKS[4] = {1, 4, 3, 2};  // top left, top right, bottom left, bottom right
+  for (int quarter = 0; quarter < 4; ++quarter) {
+    const int block = QUARTER_BLOCKS[quarter];
+    int wrong = 0, first_x = -1, first_y = -1;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const int sx = 2 * x + 1, sy = 2 * y + 1;
+        bool cut = false;
+        for (const auto& corner : BLOCK_CORNERS) cut |= corner[0] == sx && corner[1] == sy;
+        const LoadedRgba p = rgba_at(icon, 16 * (quarter % 2) + x, 16 * (quarter / 2) + y);
+        const LoadedRgba want = rgba_at(sheet, 32 * (block - 1) + sx, 32 + sy);
+        const bool right = cut ? p.a == 0 : p.a == 255 && p.r == want.r && p.g == want.g && p.b == want.b;
+        if (!right && wrong++ == 0) first_x = x, first_y = y;
+      }
+    EXPECT_EQ(wrong, 0) << "of 256 pixels in the quarter with block " << block << ", first at " << first_x
+                        << "," << first_y;
+  }
+  SDL_FreeSurface(icon);
+  SDL_FreeSurface(sheet);
+}
+
 // ---- Sound effects ----
 
 struct Effect {

@@ -1,7 +1,7 @@
 // The real game without its devices: no display to open a window on, an
 // audio device that is missing, unusable or busy, and an X server that goes
 // away under it. The game reports it as documented and, without sound, plays
-// on until Escape; without its display it ends.
+// on until Escape; without its display it ends, even when its shutdown hangs.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -107,6 +107,38 @@ TEST(Devices, AnXServerThatGoesAwayEndsTheGame) {
         if (status == -1) stop(run.pid);
         EXPECT_TRUE(exited_with(status, 1)) << describe(status);
         EXPECT_EQ(game_lines(read_file(run.err_path)), "") << "the loss is Xlib's to report";
+        fs::remove_all(dir);
+    }
+}
+
+// SDL's shutdown that never returns, on every library (the preloaded shim): the guard in front
+// of it must end the game, with the status the game was leaving with. Registered behind
+// SDL_Quit, the guard would never run and the game would never end; after Escape the game
+// leaves with 0, after the X server goes away with Xlib's 1.
+TEST(Devices, AShutdownThatNeverReturnsStillEndsWithTheGamesStatus) {
+    struct Case { const char* name; bool lose_x; int status; };
+    for (const Case& c : {Case{"Escape", false, 0}, Case{"X server gone", true, 1}}) {
+        SCOPED_TRACE(c.name);
+        Server server;
+        ASSERT_TRUE(open_server(server));
+        const std::string dir = temp_dir("endless_quit");
+        GameRun run = start_on(server, VELTO_BINARY, {"SDL_AUDIODRIVER=dummy", "LD_PRELOAD=" ENDLESS_QUIT_SHIM}, dir);
+        bool drawn = false;
+        const Window window = find_drawn_window(server.display, "Game", 30000, &drawn);
+        EXPECT_NE(window, 0u) << read_file(run.err_path);
+        EXPECT_TRUE(drawn) << "the game runs";
+        if (c.lose_x) {
+            close_server(server);
+        } else if (window != 0) {
+            EXPECT_EQ(xdotool(server.x, {"windowfocus", "--sync", std::to_string(window)}), 0);
+            EXPECT_EQ(xdotool(server.x, {"key", "Escape"}), 0);
+        }
+        // The guard gives the shutdown 5 s; the deadline allows for a crawling machine.
+        const int status = wait_exit(run.pid, 30000);
+        if (status == -1) stop(run.pid);
+        EXPECT_TRUE(exited_with(status, c.status)) << describe(status);
+        EXPECT_TRUE(fs::exists(dir + "/sdl_quit_entered")) << "the game never reached its shutdown";
+        if (!c.lose_x) close_server(server);
         fs::remove_all(dir);
     }
 }
