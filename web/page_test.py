@@ -159,7 +159,7 @@ class Page:
         return errors + failed + severe
 
 
-def start_browser(size):
+def start_browser(size, performance_log=False):
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which('chromium') or '/usr/bin/chromium'
     profile = tempfile.mkdtemp(prefix='velto-chromium-')
@@ -170,7 +170,7 @@ def start_browser(size):
         args.append('--no-sandbox')  # chromium refuses to run as root with its sandbox
     for a in args:
         options.add_argument(a)
-    options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+    options.set_capability('goog:loggingPrefs', dict({'browser': 'ALL'}, **({'performance': 'ALL'} if performance_log else {})))
     driver = webdriver.Chrome(service=Service(shutil.which('chromedriver') or '/usr/bin/chromedriver'), options=options)
     # Page errors of every kind, recorded from before the page's own scripts run.
     driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': """

@@ -1,10 +1,15 @@
 #!/usr/bin/python3
 """Serves the page's folder on 127.0.0.1 at a free port, with the page's
 Content-Security-Policy also sent as a header, and prints its address on a
-line of its own. Runs until interrupted.
+line of its own. Runs until interrupted. Like most static hosts, it sends the
+files that shrink (script, wasm, page, effects) gzip-compressed to a browser
+that accepts it.
 Usage: serve.py SITE_DIR"""
 import functools
+import gzip
 import http.server
+import io
+import os
 import sys
 
 CSP = ("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; "
@@ -12,11 +17,15 @@ CSP = ("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'sel
        "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'")
 
 
+COMPRESSED = frozenset(['.html', '.css', '.js', '.wasm', '.wav'])
+
+
 class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       '.wasm': 'application/wasm', '.js': 'text/javascript', '.mp3': 'audio/mpeg',
                       '.wav': 'audio/wav', '.png': 'image/png', '.css': 'text/css', '.html': 'text/html'}
     missing = frozenset()   # paths answered with 404, for the tests
+    packed = {}             # compressed files by path and modification time
     quiet = False
 
     def end_headers(self):
@@ -29,6 +38,21 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if self.path.split('?')[0] in self.missing:
             self.send_error(404)
             return None
+        path = self.translate_path(self.path)
+        if (os.path.splitext(path)[1] in COMPRESSED and os.path.isfile(path)
+                and 'gzip' in self.headers.get('Accept-Encoding', '')):
+            key = (path, os.stat(path).st_mtime_ns)
+            body = self.packed.get(key)
+            if body is None:
+                with open(path, 'rb') as f:
+                    body = self.packed[key] = gzip.compress(f.read(), 9, mtime=0)
+            self.send_response(200)
+            self.send_header('Content-Type', self.guess_type(path))
+            self.send_header('Content-Encoding', 'gzip')
+            self.send_header('Vary', 'Accept-Encoding')
+            self.send_header('Content-Length', str(len(body)))
+            self.end_headers()
+            return io.BytesIO(body)
         return super().send_head()
 
     def log_message(self, format, *args):
