@@ -18,7 +18,7 @@ from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TICK = os.sysconf('SC_CLK_TCK')
-MEASURE_S = 15
+MEASURE_S = 20
 
 
 def descendants(pid):
@@ -70,13 +70,16 @@ def cpu_ticks(pid):
         return 0
 
 
-def measure_cpu(root_pid, seconds):
+def measure_cpu(root_pid, seconds, every_5_s=None):
     """Per kind of chromium process, the share of one core used over the next `seconds`."""
     pids = {p: kind(p) for p in descendants(root_pid)}
     pids = {p: k for p, k in pids.items() if k}
     before = {p: cpu_ticks(p) for p in pids}
     t0 = time.monotonic()
-    time.sleep(seconds)
+    for step in range(0, seconds, 5):
+        time.sleep(min(5, seconds - step))
+        if every_5_s and step + 5 < seconds:
+            every_5_s()
     elapsed = time.monotonic() - t0
     use = {}
     for p, k in pids.items():
@@ -140,10 +143,9 @@ def main():
             ActionChains(driver).send_keys('x').perform()  # the start note
             ActionChains(driver).send_keys('s').perform()
             time.sleep(2)
-            game.append(measure_cpu(root, MEASURE_S))
-            over = page.js('return Module.velto.ended;')
-            print('    round: floor %.1f %%, game %.1f %% of a core%s' % (
-                floor[-1]['measured'], game[-1]['measured'], ' (the game had ended)' if over else ''))
+            # A new game every 5 s, so that the game is running throughout (a game can end that soon).
+            game.append(measure_cpu(root, MEASURE_S, lambda: ActionChains(driver).send_keys('s').perform()))
+            print('    round: floor %.1f %%, game %.1f %% of a core' % (floor[-1]['measured'], game[-1]['measured']))
         for name, runs in (('floor', floor), ('game', game)):
             parts = {k: statistics.median(r.get(k, 0.0) for r in runs) for k in ('renderer', 'gpu', 'audio', 'browser')}
             print('%-5s renderer %.1f %%, gpu %.1f %%, audio %.1f %% (together %.1f %%), browser process %.1f %%' % (
