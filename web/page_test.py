@@ -342,6 +342,28 @@ def play_session(site, game, xwin, sprites):
                 check(True, '%s moves the cursor from %s to %s' % (name, at, want))
             except AssertionError as e:
                 check(False, str(e))
+        # Key repeat is the game's own: one press held moves on and on; the browser's repeats do nothing.
+        at = wait_for(lambda: sprites.find_cursor(page.frame()), 10, 'the cursor')
+        ActionChains(driver).key_down(Keys.ARROW_DOWN).perform()
+        try:
+            wait_for(lambda: (sprites.find_cursor(page.frame()) or (0, 0))[1] >= at[1] + 3, 10, 'the held key to repeat')
+            check(True, 'a held key repeats at the pace the game asks for')
+        except AssertionError as e:
+            check(False, str(e))
+        ActionChains(driver).key_up(Keys.ARROW_DOWN).perform()
+        held = wait_for(lambda: (lambda a, b: a if a and a == b else None)(sprites.find_cursor(page.next_frame()),
+                                                                         sprites.find_cursor(page.next_frame())),
+                        10, 'the cursor to stop')
+        for _ in range(5):
+            driver.execute_cdp_cmd('Input.dispatchKeyEvent', {'type': 'rawKeyDown', 'key': 'ArrowUp', 'code': 'ArrowUp',
+                                                             'windowsVirtualKeyCode': 38, 'autoRepeat': True})
+        for _ in range(5):
+            page.next_frame()  # frames in which the repeats would have shown
+        driver.execute_cdp_cmd('Input.dispatchKeyEvent', {'type': 'keyUp', 'key': 'ArrowUp', 'code': 'ArrowUp',
+                                                         'windowsVirtualKeyCode': 38})
+        check(sprites.find_cursor(page.frame()) == held, "the browser's own key repeats do not move the cursor")
+        move_cursor_to(page, sprites, (3, 8))
+
         prevented = page.js('return window.__scrollKeys;')
         check(len(prevented) >= 4 and all(prevented), 'the arrow keys do not scroll the page (%s)' % prevented)
         check(page.js('return window.scrollY;') == 0, 'the page has not scrolled')
