@@ -550,8 +550,10 @@ def main():
     sessions = [
         lambda: play_session(site, game, xwin, sprites),
         lambda: scale_one_session(site, sprites),
-        lambda: broken_file_session(site, 'img/help.png', False, "Can't load image '%simg/help.png'" % DATADIR),
-        lambda: broken_file_session(site, 'wav/fall.wav', True, 'Error loading wav'),
+        lambda: broken_file_session(site, 'img/help.png', False, "Can't load image '%simg/help.png': Couldn't open" % DATADIR),
+        lambda: broken_file_session(site, 'img/game.png', True, "Can't load image '%simg/game.png': " % DATADIR),
+        lambda: broken_file_session(site, 'wav/explode.wav', False, 'Error loading wav: '),
+        lambda: broken_file_session(site, 'wav/fall.wav', True, 'Error loading wav: '),
     ]
     for session in sessions:
         try:
