@@ -17,7 +17,7 @@ function veltoWavProblem(bytes) {
     if (text(at) === 'fmt ') format = u32(at + 4) >= 16 && at + 24 <= bytes.length && (bytes[at + 8] | bytes[at + 9] << 8) === 1;
     if (text(at) === 'data') data = at + 8 + u32(at + 4) <= bytes.length;
   }
-  if (!format) return 'Complex WAVE files not supported';
+  if (!format) return 'Unknown WAVE data format';
   if (!data) return 'Truncated or missing WAVE data';
   return '';
 }

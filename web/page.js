@@ -42,6 +42,7 @@ var Module = (function() {
     event.preventDefault();
     event.stopImmediatePropagation();
     start.hidden = true;
+    Module.gestured = true;
     if (Module.velto) Module.velto.resumeAudio();
     window.removeEventListener('keydown', begin, true);
     window.removeEventListener('mousedown', begin, true);

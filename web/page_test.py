@@ -324,7 +324,12 @@ def play_session(site, game, xwin, sprites):
         page.key('s')
         frame = wait_for(lambda: (lambda f: f if not sprites.shows_opaque(f, sprites.help, 0, 0) else None)(page.next_frame()),
                          10, 'the title to go')
-        check(sprites.find_cursor(frame) == (3, 8), 's starts a game, the cursor in its place (%s)' % (sprites.find_cursor(frame),))
+        try:
+            wait_for(lambda: sprites.find_cursor(page.frame()) == (3, 8), 10, 'the cursor in its place')
+            check(True, 's starts a game, the cursor in its place')
+        except AssertionError as e:
+            Image.fromarray(frame).save(os.path.join(tempfile.gettempdir(), 'velto-first-game-frame.png'))
+            check(False, '%s (the first frame of the game is in %s)' % (e, tempfile.gettempdir()))
         wait_for(lambda: sum(1 for row in sprites.grid(page.frame()) for k in row if k and k > 0) >= 2, 60,
                  'blocks to drop in')
         check(True, 'blocks drop in')

@@ -42,6 +42,12 @@ mergeInto(LibraryManager.library, {
         velto.keyRepeatFollows(event);
         velto.wake();
       };
+      // A gesture before the game opened its audio (Mix_OpenAudio) unlocks it as soon as it does.
+      var open = SDL.openAudioContext;
+      SDL.openAudioContext = function() {
+        open();
+        if (Module['gestured']) velto.resumeAudio();
+      };
       // The '-' and '=' keys arrive with these browser key codes, which its table lacks.
       SDL.keyCodes[189] = 45; SDL.keyCodes[173] = 45;  // '-' (Chrome; Firefox)
       SDL.keyCodes[187] = 61; SDL.keyCodes[61] = 61;   // '='
