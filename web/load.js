@@ -1,5 +1,5 @@
-// Before the game starts: its files are fetched beside the page and put where
-// it opens them (veltoDataDir). A picture goes through the browser's decoder
+// Before the game starts: its files (veltoFiles, from the page's files.js,
+// which has already asked for them) are put where it opens them (veltoDataDir). A picture goes through the browser's decoder
 // (the browser's IMG_Load reads only pictures decoded in advance). A file that
 // is missing, or a picture or WAV effect that cannot be read, is left out, so
 // the game meets the missing file the way it does on the desktop and gives
