@@ -8,6 +8,7 @@ passes or fails nothing.
 Usage: bench.py SITE_DIR [ROUNDS]"""
 import json
 import os
+import shutil
 import statistics
 import sys
 import time
@@ -155,6 +156,7 @@ def main():
         print('game / floor: %.2f' % ratio)
     finally:
         driver.quit()
+        shutil.rmtree(profile, ignore_errors=True)
         game_server.shutdown()
         floor_server.shutdown()
 

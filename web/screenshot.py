@@ -5,6 +5,7 @@ browser's own screenshot of the window is written out.
 Usage: screenshot.py SITE_DIR OUT.png"""
 import io
 import os
+import shutil
 import sys
 import time
 
@@ -38,6 +39,7 @@ def main():
         print(out, shot.size)
     finally:
         driver.quit()
+        shutil.rmtree(profile, ignore_errors=True)
         server.shutdown()
 
 
