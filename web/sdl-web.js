@@ -1,0 +1,277 @@
+// The platform layer: what the SDL 1.2 of emscripten lacks, or does otherwise
+// than the desktop's, supplied so that the game's own sources run unchanged.
+// Each function here replaces (or adds) the SDL call of the same name; the
+// line above each says why. `velto` is the page's view of the game's clock,
+// frames, sound and end (Module.velto), which page.js and the tests read.
+mergeInto(LibraryManager.library, {
+  $velto__deps: ['$SDL', '$Browser', '$Asyncify'],
+  $velto__postset: 'velto.install();',
+  $velto: {
+    sleeper: null,     // resumes SDL_WaitEvent when an event has been queued
+    woken: false,      // a resumption is already on its way
+    timers: {},        // SDL_AddTimer's clocks by id
+    nextTimer: 1,
+    repeat: { delay: 0, interval: 0, keyCode: 0, handle: 0 },
+    frames: 0,         // frames drawn (SDL_UpdateRect / SDL_Flip calls)
+    firstFrame: 0,     // performance.now() at the first one
+    ended: false,
+    status: null,      // the exit status, once the game has ended
+
+    install: function() {
+      Module['velto'] = velto;
+      // Every exit passes through quit_. The first is none: while the game
+      // waits in SDL_WaitEvent, main has unwound and returned to its caller.
+      var quit = quit_;
+      quit_ = function(status, toThrow) {
+        if (Asyncify.currData) throw toThrow;
+        velto.end(status);
+        if (Module['onEnd']) Module['onEnd'](status);
+        quit(status, toThrow);
+      };
+      // The browser's SDL fills its queue from DOM events, and has no way to
+      // say so; every DOM event it takes passes through receiveEvent, which
+      // the page's listeners reach once SDL_Init has added them.
+      var receive = SDL.receiveEvent;
+      SDL.receiveEvent = function(event) {
+        if (velto.ended) return;
+        if (event.type === 'keydown' || event.type === 'keypress') {
+          // The browser's own key repeat is dropped: the game asks for its own (SDL_EnableKeyRepeat).
+          if (event.repeat) { event.preventDefault(); return; }
+        }
+        receive(event);
+        velto.keyRepeatFollows(event);
+        velto.wake();
+      };
+      // A gesture before the game opened its audio (Mix_OpenAudio) unlocks it as soon as it does.
+      var open = SDL.openAudioContext;
+      SDL.openAudioContext = function() {
+        open();
+        if (Module['gestured']) velto.resumeAudio();
+      };
+      // The '-' and '=' keys arrive with these browser key codes, which its table lacks.
+      SDL.keyCodes[189] = 45; SDL.keyCodes[173] = 45;  // '-' (Chrome; Firefox)
+      SDL.keyCodes[187] = 61; SDL.keyCodes[61] = 61;   // '='
+      // Effects play at their chunk's volume (Mix_VolumeChunk) times their channel's, as in SDL_mixer.
+      var play = SDL.playWebAudio;
+      SDL.playWebAudio = function(audio) {
+        play(audio);
+        if (audio && audio.webAudioGainNode && audio.resource && audio.resource.chunkVolume !== undefined)
+          audio.webAudioGainNode['gain']['value'] = audio.volume * audio.resource.chunkVolume / 128;
+      };
+    },
+
+    // Something was queued: the waiting game runs on once this event's handlers have returned.
+    wake: function() {
+      if (!velto.sleeper || velto.woken) return;
+      velto.woken = true;
+      queueMicrotask(function() {
+        velto.woken = false;
+        var resume = velto.sleeper;
+        if (!resume || velto.ended) return;
+        try {
+          resume();
+        } catch (e) {
+          // exit() ends the game from inside its loop; the page has been told (Module.quit).
+          if (e instanceof ExitStatus || e === 'unwind') return;
+          throw e;
+        }
+      });
+    },
+
+    queue: function(event) {
+      SDL.events.push(event);
+      velto.wake();
+    },
+
+    // Key repeat as the desktop SDL 1.2 does it: the held key (the last one
+    // pressed) repeats an interval after the delay has passed, then every
+    // interval, until it is released or the page loses the keyboard.
+    keyRepeatFollows: function(event) {
+      var r = velto.repeat;
+      if (event.type === 'keydown') {
+        velto.stopRepeat();
+        if (r.delay <= 0 || r.interval <= 0) return;
+        r.keyCode = event.keyCode;
+        var location = event.location;
+        var again = function() {
+          velto.queue({ type: 'keydown', keyCode: r.keyCode, location: location });
+          r.handle = setTimeout(again, r.interval);
+        };
+        r.handle = setTimeout(again, r.delay + r.interval);
+      } else if ((event.type === 'keyup' && event.keyCode === r.keyCode) || event.type === 'blur' ||
+                 event.type === 'visibilitychange') {
+        velto.stopRepeat();
+      }
+    },
+
+    stopRepeat: function() {
+      clearTimeout(velto.repeat.handle);
+      velto.repeat.handle = 0;
+      velto.repeat.keyCode = 0;
+    },
+
+    fire: function(id) {
+      var t = velto.timers[id];
+      if (!t || velto.ended) return;
+      var next = {{{ makeDynCall('iii', 't.callback') }}}(t.interval, t.param) >>> 0;
+      if (!velto.timers[id]) return;  // removed by its own callback
+      if (next === 0) { delete velto.timers[id]; return; }
+      t.interval = next;
+      // Due times come from the start, not from when the browser ran the
+      // callback, so lateness does not add up; ticks the browser could not
+      // run in time (a hidden tab's timers run once a second) are skipped.
+      t.due += next;
+      var now = performance.now();
+      if (t.due <= now) t.due += Math.ceil((now - t.due) / next) * next;
+      velto.schedule(id);
+    },
+
+    schedule: function(id) {
+      var t = velto.timers[id];
+      t.handle = setTimeout(function() { velto.fire(id); }, Math.max(0, t.due - performance.now()));
+    },
+
+    // The game has ended (exit): its clock, key repeat and every sound stop with it.
+    end: function(status) {
+      if (velto.ended) return;
+      velto.ended = true;
+      velto.status = status;
+      velto.sleeper = null;
+      for (var id in velto.timers) clearTimeout(velto.timers[id].handle);
+      velto.timers = {};
+      velto.stopRepeat();
+      for (var i = 0; i < SDL.numChannels; ++i) {
+        var chan = SDL.channels[i];
+        if (chan && chan.audio) { chan.audio.pause(); chan.audio = null; }
+      }
+      if (SDL.music.audio) { SDL.music.audio.pause(); SDL.music.audio = null; }
+      if (SDL.audioContext && SDL.audioContext.state !== 'closed') SDL.audioContext.close();
+    },
+
+    resumeAudio: function() {
+      if (SDL.audioContext && SDL.audioContext.state === 'suspended') SDL.audioContext.resume();
+    },
+
+    // What the tests and the page read.
+    musicVolume: function() { return Math.round(SDL.music.volume * 128); },
+    soundsPlaying: function() {
+      var n = 0;
+      for (var i = 0; i < SDL.numChannels; ++i) if (SDL.channels[i] && SDL.channels[i].audio) ++n;
+      return n + (SDL.music.audio && !SDL.music.audio.paused ? 1 : 0);
+    },
+    audioState: function() { return SDL.audioContext ? SDL.audioContext.state : 'none'; },
+    clockRunning: function() { return Object.keys(velto.timers).length > 0; },
+  },
+
+  // Missing in the browser's SDL (a link error): waits without polling, by
+  // sleeping (Asyncify) until an event is queued or a timer has queued one.
+  SDL_WaitEvent__deps: ['$velto', '$SDL', '$Asyncify'],
+  SDL_WaitEvent: function(ptr) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      var attempt = function() {
+        if (!SDL.pollEvent(ptr)) return false;
+        velto.sleeper = null;
+        wakeUp(1);
+        return true;
+      };
+      if (!attempt()) velto.sleeper = attempt;
+    });
+  },
+
+  // The browser's SDL_PushEvent queues the event but cannot wake a waiting SDL_WaitEvent.
+  SDL_PushEvent__deps: ['$velto'],
+  SDL_PushEvent: function(ptr) {
+    var copy = _malloc({{{ C_STRUCTS.SDL_KeyboardEvent.__size__ }}});
+    _memcpy(copy, ptr, {{{ C_STRUCTS.SDL_KeyboardEvent.__size__ }}});
+    velto.queue(copy);
+    return 0;
+  },
+
+  // The browser's SDL_AddTimer fires once (a setTimeout that ignores the
+  // callback's answer); SDL's timers run again after the interval the
+  // callback returns, and stop when it returns 0.
+  SDL_AddTimer__deps: ['$velto'],
+  SDL_AddTimer: function(interval, callback, param) {
+    var id = velto.nextTimer++;
+    velto.timers[id] = { interval: interval, callback: callback, param: param, due: performance.now() + interval, handle: 0 };
+    velto.schedule(id);
+    return id;
+  },
+
+  SDL_RemoveTimer__deps: ['$velto'],
+  SDL_RemoveTimer: function(id) {
+    var t = velto.timers[id];
+    if (!t) return 0;
+    clearTimeout(t.handle);
+    delete velto.timers[id];
+    return 1;
+  },
+
+  // A no-op in the browser's SDL, which leaves the browser's own repeat (its
+  // delay and rate, not the game's) in place; see keyRepeatFollows.
+  SDL_EnableKeyRepeat__deps: ['$velto'],
+  SDL_EnableKeyRepeat: function(delay, interval) {
+    velto.repeat.delay = delay;
+    velto.repeat.interval = interval;
+    if (delay === 0) velto.stopRepeat();
+    return 0;
+  },
+
+  // Throws "TODO" in the browser's SDL_mixer. The volume is kept with the
+  // chunk and applied when it plays (install); the old one is returned.
+  Mix_VolumeChunk__deps: ['$velto', '$SDL'],
+  Mix_VolumeChunk: function(chunk, volume) {
+    var info = SDL.audios[chunk];
+    if (!info) return 0;
+    var old = info.chunkVolume === undefined ? 128 : info.chunkVolume;
+    if (volume >= 0) info.chunkVolume = Math.min(volume, 128);
+    return old;
+  },
+
+  // Missing in the browser's SDL: a copy in the screen's format, which has no
+  // alpha, so every pixel comes out opaque with its own colour.
+  SDL_DisplayFormat__deps: ['SDL_ConvertSurface', '$SDL'],
+  SDL_DisplayFormat: function(surf) {
+    var copy = _SDL_ConvertSurface(surf);
+    var data = SDL.surfaces[copy];
+    var image = data.ctx.getImageData(0, 0, data.width, data.height);
+    for (var i = 3; i < image.data.length; i += 4) image.data[i] = 255;
+    data.ctx.putImageData(image, 0, 0);
+    return copy;
+  },
+
+  // The browser's SDL makes the caption the page's title; the page keeps its
+  // own name and icon (index.html), and the caption is kept for the asking.
+  SDL_WM_SetCaption__deps: ['$velto'],
+  SDL_WM_SetCaption: function(title, icon) {
+    velto.caption = title ? UTF8ToString(title) : '';
+  },
+
+  // The browser's SDL_RWFromFile opens nothing until the file is read and
+  // sets no error; the error says what the page found wrong with the file
+  // (load.js), for the game's message when it cannot load it.
+  SDL_RWFromFile__deps: ['$SDL', '$Browser'],
+  SDL_RWFromFile: function(_name, mode) {
+    var id = SDL.rwops.length;
+    var name = UTF8ToString(_name);
+    SDL.rwops.push({ filename: name, mimetype: Browser.getMimetype(name) });
+    var problem = veltoFileProblems[name] || (FS.analyzePath(name).exists ? '' : "Couldn't open " + name);
+    if (problem) {
+      if (SDL.errorMessage) _free(SDL.errorMessage);
+      SDL.errorMessage = allocateUTF8(problem);
+    }
+    return id;
+  },
+
+  // Drawing on the canvas shows at once, so these only count the frames the
+  // game finishes, for the page and its tests.
+  SDL_UpdateRect__deps: ['$velto'],
+  SDL_UpdateRect: function(surf, x, y, w, h) {
+    if (velto.frames++ === 0) velto.firstFrame = performance.now();
+  },
+  SDL_Flip__deps: ['SDL_UpdateRect'],
+  SDL_Flip: function(surf) {
+    _SDL_UpdateRect(surf, 0, 0, 0, 0);
+    return 0;
+  },
+});

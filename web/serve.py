@@ -1,0 +1,85 @@
+#!/usr/bin/python3
+"""Serves the page's folder on 127.0.0.1 at a free port, with the page's
+Content-Security-Policy also sent as a header, and prints its address on a
+line of its own. Runs until interrupted. Like most static hosts, it sends the
+files that shrink (script, wasm, page, effects) gzip-compressed to a browser
+that accepts it.
+Usage: serve.py SITE_DIR"""
+import functools
+import gzip
+import http.server
+import io
+import os
+import sys
+
+CSP = ("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; "
+       "img-src 'self' data: blob:; media-src 'self' data: blob:; connect-src 'self' data: blob:; "
+       "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'")
+
+
+COMPRESSED = frozenset(['.html', '.css', '.js', '.wasm', '.wav'])
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      '.wasm': 'application/wasm', '.js': 'text/javascript', '.mp3': 'audio/mpeg',
+                      '.wav': 'audio/wav', '.png': 'image/png', '.css': 'text/css', '.html': 'text/html'}
+    missing = frozenset()   # paths answered with 404, for the tests
+    packed = {}             # compressed files by path and modification time
+    quiet = False
+
+    def end_headers(self):
+        self.send_header('Content-Security-Policy', CSP)
+        self.send_header('X-Content-Type-Options', 'nosniff')
+        self.send_header('Cache-Control', 'no-cache')
+        super().end_headers()
+
+    def send_head(self):
+        if self.path.split('?')[0] in self.missing:
+            self.send_error(404)
+            return None
+        path = self.translate_path(self.path)
+        if (os.path.splitext(path)[1] in COMPRESSED and os.path.isfile(path)
+                and 'gzip' in self.headers.get('Accept-Encoding', '')):
+            key = (path, os.stat(path).st_mtime_ns)
+            body = self.packed.get(key)
+            if body is None:
+                with open(path, 'rb') as f:
+                    body = self.packed[key] = gzip.compress(f.read(), 9, mtime=0)
+            self.send_response(200)
+            self.send_header('Content-Type', self.guess_type(path))
+            self.send_header('Content-Encoding', 'gzip')
+            self.send_header('Vary', 'Accept-Encoding')
+            self.send_header('Content-Length', str(len(body)))
+            self.end_headers()
+            return io.BytesIO(body)
+        return super().send_head()
+
+    def log_message(self, format, *args):
+        if not self.quiet:
+            super().log_message(format, *args)
+
+
+def make_server(root, missing=(), quiet=False):
+    """A server for the folder on 127.0.0.1 at a free port; its address is server.server_address."""
+    handler = type('SiteHandler', (Handler,), {'missing': frozenset(missing), 'quiet': quiet})
+    return http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(handler, directory=root))
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    server = make_server(sys.argv[1])
+    print('velto is served at', flush=True)
+    print(f'http://127.0.0.1:{server.server_address[1]}/', flush=True)
+    print('(interrupt with Ctrl-C to stop)', flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    finally:
+        server.server_close()
+
+
+if __name__ == '__main__':
+    main()
