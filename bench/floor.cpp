@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "assets.h"
+#include "drawing_defaults.h"
 
 namespace {
 
@@ -23,9 +24,8 @@ Uint32 on_tick(Uint32 interval, void*) {
 }  // namespace
 
 int main() {
-    // The game's own choice of how SDL 2 presents the screen (front/main.cpp), so that both cost the same to show.
-    setenv("SDL_RENDER_DRIVER", "software", 0);
-    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+    // The game's own choice of how the libraries beneath SDL 1.2 draw, so that both cost the same to show.
+    ask_for_software_drawing();
     SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE);
     std::atexit(SDL_Quit);
     SDL_WM_SetCaption("Floor", "Floor");
