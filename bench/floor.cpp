@@ -1,17 +1,23 @@
-// The cheapest program that looks like the game to SDL: the same window, the
-// same music at the same volume, the same 40 ms clock and event wait, and its
-// unchanged screen presented after every tick. What it costs is what SDL 1.2
-// costs before the game does anything; tools/measure-cpu runs it beside the game.
+// The cheapest programs that look like the game to SDL: the same window, the
+// same music at the same volume, the same 40 ms clock and event wait, and the
+// same software drawing. The bare floor presents its unchanged screen after
+// every tick: what SDL 1.2 costs before anything is drawn. The full-redraw
+// floor (built with VELTO_FLOOR_REDRAW=1) first copies one prepared 195 x 515
+// picture onto the whole screen: what a game that redraws its whole window on
+// every tick cannot go below. tools/measure-cpu runs both beside the game.
 #include <SDL.h>
+#include <SDL_image.h>
 #include <SDL_mixer.h>
 
 #include <cstdlib>
 
 #include "assets.h"
+#include "drawing_defaults.h"
 
 namespace {
 
 constexpr Uint32 TICK_MS = 40;
+constexpr bool FULL_REDRAW = VELTO_FLOOR_REDRAW != 0;
 
 Uint32 on_tick(Uint32 interval, void*) {
     SDL_Event event{};
@@ -20,17 +26,28 @@ Uint32 on_tick(Uint32 interval, void*) {
     return interval;
 }
 
+// The game's background, already in the screen's format and opaque, so that a tick is one plain copy.
+SDL_Surface* prepared_picture() {
+    SDL_Surface* loaded = IMG_Load(background_path);
+    if (loaded == nullptr) return nullptr;
+    SDL_Surface* prepared = SDL_DisplayFormat(loaded);
+    SDL_FreeSurface(loaded);
+    if (prepared != nullptr) SDL_SetAlpha(prepared, 0, SDL_ALPHA_OPAQUE);
+    return prepared;
+}
+
 }  // namespace
 
 int main() {
-    // The game's own choice of how SDL 2 presents the screen (front/main.cpp), so that both cost the same to show.
-    setenv("SDL_RENDER_DRIVER", "software", 0);
-    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+    // The game's own choice of how the libraries beneath SDL 1.2 draw, so that all three cost the same to show.
+    ask_for_software_drawing();
     SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE);
     std::atexit(SDL_Quit);
-    SDL_WM_SetCaption("Floor", "Floor");
+    SDL_WM_SetCaption(FULL_REDRAW ? "Redraw floor" : "Floor", "Floor");
     SDL_Surface* window = SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0);
     if (window == nullptr) return 1;
+    SDL_Surface* picture = FULL_REDRAW ? prepared_picture() : nullptr;
+    if (FULL_REDRAW && picture == nullptr) return 1;
     if (Mix_OpenAudio(22050, AUDIO_S16LSB, 1, 1024) == 0) {
         Mix_Music* track = Mix_LoadMUS(music_path);
         if (track != nullptr) {
@@ -44,7 +61,9 @@ int main() {
     while (SDL_WaitEvent(&event) != 0) {
         if (event.type == SDL_QUIT) return 0;
         if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) return 0;
-        if (event.type == SDL_USEREVENT) SDL_UpdateRect(window, 0, 0, 0, 0);
+        if (event.type != SDL_USEREVENT) continue;
+        if (picture != nullptr) SDL_BlitSurface(picture, nullptr, window, nullptr);
+        SDL_UpdateRect(window, 0, 0, 0, 0);
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "assets.h"
+#include "drawing_defaults.h"
 #include "game.h"
 #include "input.h"
 #include "quick.h"
@@ -16,9 +17,7 @@
 #include "sound.h"
 
 int main() {
-    // Over SDL 2, draw in software: its OpenGL paths start Mesa, which writes a shader cache; a player's setting wins.
-    setenv("SDL_RENDER_DRIVER", "software", 0);
-    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+    ask_for_software_drawing();
     SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE);
     quit_sdl_at_exit();
     SDL_WM_SetCaption("Game", "Game");

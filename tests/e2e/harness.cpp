@@ -1,6 +1,7 @@
 // Process handling for the end-to-end tests.
 #include "harness.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -55,7 +56,26 @@ Xserver start_xvfb() {
     return Xserver{pid, ":" + number};
 }
 
-GameRun start_game(const std::string& binary, const std::vector<std::string>& env, const std::string& dir) {
+const std::string& runtime_dir() {
+    static const std::string dir = temp_dir("runtime");
+    // Registered once the name is made, so that it is removed before the name itself goes.
+    static const bool private_and_removed = [] {
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+        return std::atexit([] { std::filesystem::remove_all(dir); }) == 0;
+    }();
+    (void)private_and_removed;
+    return dir;
+}
+
+std::vector<std::string> in_session(std::vector<std::string> env) {
+    for (const std::string& entry : env)
+        if (entry.rfind("XDG_RUNTIME_DIR=", 0) == 0) return env;
+    env.push_back("XDG_RUNTIME_DIR=" + runtime_dir());
+    return env;
+}
+
+GameRun start_game(const std::string& binary, const std::vector<std::string>& given_env, const std::string& dir) {
+    const std::vector<std::string> env = in_session(given_env);
     GameRun run{-1, dir + "/stdout", dir + "/stderr"};
     run.pid = fork();
     if (run.pid == 0) {
@@ -133,6 +153,13 @@ std::string temp_dir(const std::string& name) {
 }
 
 bool sdl_over_sdl2() { return SDL_Linked_Version()->patch >= 50; }
+
+bool sdl_over_sdl3() {
+    if (!sdl_over_sdl2()) return false;
+    void* sdl3 = dlopen("libSDL3.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (sdl3 != nullptr) dlclose(sdl3);
+    return sdl3 != nullptr;
+}
 
 std::string message_mismatch(const std::string& text, const std::string& words) {
     if (text.rfind(words, 0) != 0) return "not the game's words \"" + words + "\": \"" + text + "\"";

@@ -14,7 +14,12 @@ struct GameRun { pid_t pid; std::string out_path; std::string err_path; };
 
 // A fresh Xvfb on a free display, 1024x768x24, never resetting.
 Xserver start_xvfb();
-// The game with exactly these environment variables; standard output and error go to files in dir.
+// The test process's private runtime directory, as a desktop session gives every program one (SDL 3 looks
+// for a Wayland display there before it tries X11): made with mode 0700 on first use, removed when the test ends.
+const std::string& runtime_dir();
+// The environment with XDG_RUNTIME_DIR set to runtime_dir(), unless it names one of its own already.
+std::vector<std::string> in_session(std::vector<std::string> env);
+// The game with these environment variables, in_session(env); standard output and error go to files in dir.
 GameRun start_game(const std::string& binary, const std::vector<std::string>& env, const std::string& dir);
 // The wait status, or -1 when the process is still running after timeout_ms.
 int wait_exit(pid_t pid, int timeout_ms);
@@ -35,5 +40,7 @@ std::string message_mismatch(const std::string& text, const std::string& words);
 std::string game_lines(const std::string& text);
 // Whether the SDL 1.2 here is sdl12-compat over SDL 2, which numbers its releases from 1.2.50 on.
 bool sdl_over_sdl2();
+// Whether that SDL 2 is sdl2-compat over SDL 3 (which SDL 2 loads as it is loaded itself).
+bool sdl_over_sdl3();
 // A new empty directory under the test's temporary directory.
 std::string temp_dir(const std::string& name);

@@ -1,8 +1,8 @@
 // What the real game touches on disk, seen with strace while it is played: it
 // opens only its own data directory, the system libraries and the files those
 // libraries read for themselves, every one of them read-only, and it creates,
-// changes or removes nothing. It draws without OpenGL, whose driver (Mesa) would
-// write a shader cache, unless the player asks SDL 2 for it.
+// changes or removes nothing. It draws in software, not through OpenGL, whose
+// driver (Mesa) would write a shader cache, unless the player asks for it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,22 @@ namespace {
 const char* const traced = "open,openat,openat2,creat,truncate,ftruncate,mkdir,mkdirat,rename,renameat,renameat2,"
                            "unlink,unlinkat,link,linkat,symlink,symlinkat,chmod,fchmod,fchmodat,chown,fchown,"
                            "fchownat,mknod,mknodat,memfd_create";
+
+// The pointer's theme, which libXcursor looks for by name where the player's and the system's cursor themes
+// live: <dir>/<theme>/index.theme and <dir>/<theme>/cursors/<cursor>.
+bool cursor_theme_file(const std::string& path, const std::string& home) {
+    for (const std::string& dir : {home + "/.local/share/icons/", home + "/.icons/", std::string("/usr/share/icons/"),
+                                   std::string("/usr/share/pixmaps/"), std::string("/usr/X11R6/lib/X11/icons/")}) {
+        if (path.rfind(dir, 0) != 0) continue;
+        const std::string in_dir = path.substr(dir.size());
+        const size_t slash = in_dir.find('/');
+        if (slash == 0 || slash == std::string::npos) return false;
+        const std::string file = in_dir.substr(slash + 1);
+        return file == "index.theme" ||
+               (file.rfind("cursors/", 0) == 0 && file.size() > 8 && file.find('/', 8) == std::string::npos);
+    }
+    return false;
+}
 
 // Where reading is fine, and why.
 bool allowed(const std::string& path, const std::string& home) {
@@ -40,9 +57,14 @@ bool allowed(const std::string& path, const std::string& home) {
     };
     for (const std::string& prefix : prefixes)
         if (path.rfind(prefix, 0) == 0) return true;
-    // Over SDL 2 alone: its SDL_Init connects to the D-Bus session bus, and libdbus, given no bus address,
+    if (cursor_theme_file(path, home)) return true;
+    // Over SDL 2: its SDL_Init connects to the D-Bus session bus, and libdbus, given no bus address,
     // reads the machine's id to look for the bus on the X display.
     if (sdl_over_sdl2() && (path == "/etc/machine-id" || path == "/var/lib/dbus/machine-id")) return true;
+    // Over SDL 3 sdl12-compat makes its window for OpenGL, and SDL 3 starts Mesa to look at it, which reads its
+    // configuration: the system's and the player's drirc.
+    if (sdl_over_sdl3() && (path.rfind("/usr/share/drirc.d", 0) == 0 || path == "/etc/drirc" || path == home + "/.drirc"))
+        return true;
     // /proc/<pid>/ of its own process
     if (path.rfind("/proc/", 0) != 0) return false;
     const size_t end = path.find('/', 6);
@@ -66,23 +88,32 @@ Call parse(const std::string& line) {
     return call;
 }
 
-bool opens_opengl(const std::vector<std::string>& trace) {
-    for (const std::string& line : trace)
+// Over SDL 3 (sdl12-compat's window is made for OpenGL, so OpenGL's library is loaded whatever draws), SDL 3 says
+// which renderers it made; SDL_LOGGING asks it to.
+const char* const renderer_log = "SDL_LOGGING=render=info";
+
+struct Traced { std::vector<std::string> lines; std::string err; };
+
+// Whether the game drew through OpenGL: it loaded OpenGL's library, or over SDL 3 made an OpenGL renderer.
+bool draws_with_opengl(const Traced& traced) {
+    if (sdl_over_sdl3()) return traced.err.find("Created renderer: opengl") != std::string::npos;
+    for (const std::string& line : traced.lines)
         if (parse(line).path.find("/libGL.so") != std::string::npos && line.find("= -1") == std::string::npos) return true;
     return false;
 }
 
 // The game under strace on its own X server, with HOME and the working directory in dir, driven by `play`
-// and then ended with Escape; returns the trace's lines.
-std::vector<std::string> traced_game(const std::string& dir, const std::vector<std::string>& extra_env,
-                                     const std::function<void(const Server&, Window)>& play) {
+// and then ended with Escape; returns the trace's lines and the game's standard error.
+Traced traced_game(const std::string& dir, const std::vector<std::string>& extra_env,
+                   const std::function<void(const Server&, Window)>& play) {
     Server server;
     EXPECT_TRUE(open_server(server));
     const std::string logs = temp_dir("strace-log"), trace = logs + "/trace";
     const std::string display = "DISPLAY=" + server.x.display, home = "HOME=" + dir;
     // LeakSanitizer cannot work under ptrace; in a sanitizer build the leak check is left to the other tests.
-    std::vector<std::string> env{display, home, "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"};
+    std::vector<std::string> env{display, home, "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0", renderer_log};
     env.insert(env.end(), extra_env.begin(), extra_env.end());
+    env = in_session(env);
     std::vector<char*> envp;
     for (std::string& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -110,28 +141,50 @@ std::vector<std::string> traced_game(const std::string& dir, const std::vector<s
     const int status = wait_exit(pid, 20000);
     if (status == -1) stop(pid);
     EXPECT_TRUE(exited_with(status, 0)) << describe(status);
-    std::vector<std::string> lines;
+    Traced traced{{}, read_file(logs + "/stderr")};
     std::ifstream in(trace);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);) traced.lines.push_back(line);
     close_server(server);
     fs::remove_all(logs);
-    return lines;
+    return traced;
+}
+
+// Over SDL 3 Mesa's software driver also opens the kernel's udmabuf device read and write, to share its pictures
+// with the X server: a device, not a file, and absent on most machines. Only that, only there.
+bool mesa_device(const Call& call) { return sdl_over_sdl3() && call.path == "/dev/udmabuf"; }
+
+// And it takes its memory as an anonymous file in memory ("allocation fd"), which it sizes with ftruncate: nothing
+// on disk. Those calls of that process on that descriptor, only there. Returns whether the line is one of them;
+// `memory` holds "<pid> <fd>" of every such file so far.
+bool mesa_memory(const std::string& line, const Call& call, std::set<std::string>& memory) {
+    if (!sdl_over_sdl3()) return false;
+    const std::string pid = line.substr(0, line.find(' '));
+    const size_t result = line.rfind("= ");
+    if (call.name == "memfd_create" && call.path == "allocation fd" && result != std::string::npos) {
+        memory.insert(pid + " " + line.substr(result + 2));
+        return true;
+    }
+    if (call.name != "ftruncate") return false;
+    const size_t open_paren = line.find('(');
+    return memory.count(pid + " " + line.substr(open_paren + 1, line.find(',', open_paren) - open_paren - 1)) == 1;
 }
 
 TEST(Strace, OpensOnlyItsDataAndLibrariesAndWritesNothing) {
     const std::string dir = temp_dir("strace");
-    const std::vector<std::string> trace = traced_game(dir, {}, [](const Server& server, Window window) {
+    const Traced traced = traced_game(dir, {}, [](const Server& server, Window window) {
         // A game with a swap, an earthquake, a pause, the volume keys and the pointer.
         EXPECT_EQ(xdotool(server.x, {"key", "s", "space", "e", "p", "p", "minus", "equal", "m"}), 0);
         EXPECT_EQ(xdotool(server.x, {"mousemove", "--window", std::to_string(window), "60", "300", "click", "1"}), 0);
         sleep_ms(500);
     });
     int opens = 0;
-    for (const std::string& line : trace) {
+    std::set<std::string> memory;
+    for (const std::string& line : traced.lines) {
         const Call call = parse(line);
-        if (call.name.empty()) continue;
+        if (call.name.empty() || mesa_memory(line, call, memory)) continue;
         if (call.name == "open" || call.name == "openat" || call.name == "openat2") {
             opens += 1;
+            if (mesa_device(call)) continue;
             EXPECT_TRUE(allowed(call.path, dir)) << "opens " << call.path;
             for (const char* writing : {"O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC", "O_APPEND"})
                 EXPECT_EQ(call.flags.find(writing), std::string::npos) << line;
@@ -140,23 +193,32 @@ TEST(Strace, OpensOnlyItsDataAndLibrariesAndWritesNothing) {
         }
     }
     EXPECT_GT(opens, 16) << "the trace holds the game's own files at least";
-    EXPECT_FALSE(opens_opengl(trace));
+    EXPECT_FALSE(draws_with_opengl(traced)) << traced.err;
+    if (sdl_over_sdl3()) {
+        EXPECT_NE(traced.err.find("Created renderer: software"), std::string::npos) << traced.err;
+    }
     // Nothing was left in the working directory or the home directory.
     EXPECT_TRUE(fs::is_empty(dir));
     fs::remove_all(dir);
 }
 
-// The game chooses SDL 2's software drawing only where the player has not chosen: either setting of the player's
-// brings OpenGL back.
+// The game chooses software drawing and no shader cache only where the player has not chosen: either drawing
+// setting of the player's brings OpenGL back, and the player's own cache setting lets Mesa write its cache.
 TEST(Strace, ThePlayersOwnChoiceOfDrawingWins) {
     if (!sdl_over_sdl2()) GTEST_SKIP() << "SDL 1.2 itself has no such settings";
     for (const char* choice : {"SDL_RENDER_DRIVER=opengl", "SDL_FRAMEBUFFER_ACCELERATION=1"}) {
         SCOPED_TRACE(choice);
         const std::string dir = temp_dir("strace");
-        const std::vector<std::string> trace = traced_game(dir, {choice}, [](const Server&, Window) {});
-        EXPECT_TRUE(opens_opengl(trace)) << choice;
+        const Traced traced = traced_game(dir, {choice}, [](const Server&, Window) {});
+        EXPECT_TRUE(draws_with_opengl(traced)) << traced.err;
         fs::remove_all(dir);
     }
+    const std::string dir = temp_dir("strace");
+    const Traced traced = traced_game(dir, {"SDL_RENDER_DRIVER=opengl", "MESA_SHADER_CACHE_DISABLE=false"},
+                                      [](const Server&, Window) {});
+    EXPECT_TRUE(draws_with_opengl(traced)) << traced.err;
+    EXPECT_TRUE(fs::is_directory(dir + "/.cache") && !fs::is_empty(dir + "/.cache")) << "Mesa wrote no cache";
+    fs::remove_all(dir);
 }
 
 }  // namespace

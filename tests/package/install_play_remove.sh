@@ -202,7 +202,9 @@ xvfb_pid=$!
 for _ in $(seq 300); do [ -s display ] && break; sleep 0.1; done
 [ -s display ] || { cat xvfb.log; fail "Xvfb did not start"; }
 export DISPLAY=:$(head -n 1 display)
-(cd / && exec "$exe") >game.out 2>game.err &
+# A private runtime directory, as a desktop session gives every program (SDL 3 looks there for Wayland first).
+mkdir -m 0700 runtime
+(cd / && XDG_RUNTIME_DIR="$work/runtime" exec "$exe") >game.out 2>game.err &
 game_pid=$!
 window=$(timeout 60 xdotool search --sync --name '^Game$' | head -n 1) || true
 [ -n "$window" ] || { cat game.out game.err; fail "no window titled Game appeared"; }
