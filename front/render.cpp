@@ -48,7 +48,6 @@ static void blit_whole(SDL_Surface* picture) {
 
 // The part of a picture at (x, y), w by h, to the same place on the screen.
 static void blit_part(SDL_Surface* picture, int x, int y, int w, int h) {
-    if (x >= picture->w || y >= picture->h) return;
     SDL_Rect part{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w), static_cast<Uint16>(h)};
     SDL_Rect dest = part;
     SDL_UpperBlit(picture, &part, screen, &dest);

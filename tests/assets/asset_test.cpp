@@ -140,7 +140,8 @@ TEST(AssetImage, BlocksDifferInGrayscale) {
   SDL_FreeSurface(s);
 }
 
-// The background fills the window; the help picture leaves the prompt strip beneath it
+// The background fills the window with no see-through pixel, so the game copies it in
+// place of the fill and the blend; the help picture leaves the prompt strip beneath it
 // (0,192)-(192,224) in view.
 TEST(AssetImage, BackgroundIsSolidAndHelpShowsThePrompt) {
   SDL_Surface* bg = load_picture("background.png");

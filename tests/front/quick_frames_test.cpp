@@ -36,13 +36,14 @@ bool opaque_all_over(const SDL_Surface* picture, const SDL_Rect& area) {
 
 // Blocks of every colour in the lower rows with empty cells above them,
 // below them one row full and the others with an empty cell at an end or
-// inside, a bursting block, a score and a popup in flight.
+// inside, blocks in every frame of their burst, and a score.
 Game* busy_board(GameState state) {
     Game* game = blank_game(state);
     if (state == STATE_TITLE) return game;
     for (int col = 0; col < BOARD_COLS; ++col)
         for (int row = 7; row < BOARD_ROWS; ++row) game->cells[col][row].colour = (col + 3 * row) % 7;
     game->cells[2][9].clearing = 4;
+    for (int col = 0; col < 5; ++col) game->cells[col][10].clearing = 1 + col;
     game->shown_score = 98765;
     return game;
 }
@@ -60,9 +61,9 @@ TEST(QuickFrames, TheBackgroundAndTheOpaqueTilesAreCopiedEverythingElseBlended) 
     EXPECT_FALSE(blends(quick_frames.sheet));
     EXPECT_TRUE(blends(sprites));
 
-    // Every sprite of a running board and of the title screen, sorted by the sheet it is drawn from.
+    // Every sprite of every screen, sorted by the sheet it is drawn from.
     std::set<int> copied, blended;
-    for (GameState state : {STATE_RUNNING, STATE_TITLE}) {
+    for (GameState state : {STATE_RUNNING, STATE_TITLE, STATE_PAUSED, STATE_OVER}) {
         Game* game = busy_board(state);
         popup = Popup{160, 300, -6, -20, 10, 1};
         frame_phase = 0;
@@ -79,9 +80,10 @@ TEST(QuickFrames, TheBackgroundAndTheOpaqueTilesAreCopiedEverythingElseBlended) 
     const std::set<int> tiles{SPR_EMPTY, SPR_BLOCK, SPR_BLOCK + 1, SPR_BLOCK + 2, SPR_BLOCK + 3, SPR_BLOCK + 4, SPR_BLOCK + 5};
     EXPECT_EQ(copied, tiles) << "the empty tile and the six blocks, and nothing else";
     for (int sprite : copied) EXPECT_TRUE(opaque_all_over(sprites, sheet_rect(sprite))) << "sprite " << sprite;
-    // The cursor, the burst, the digits, the popup and the prompt show what lies beneath them.
-    for (int sprite : {int{SPR_CURSOR}, SPR_BURST + 3, SPR_DIGIT + 9, int{SPR_POP10}, int{SPR_PROMPT}})
+    // The cursor, the bursts, the digits, the popup and the banners show what lies beneath them.
+    for (int sprite : {int{SPR_CURSOR}, int{SPR_PROMPT}, int{SPR_POP10}, int{SPR_PAUSED}, SPR_DIGIT + 9, int{SPR_GAME_OVER}})
         EXPECT_EQ(blended.count(sprite), 1u) << "sprite " << sprite;
+    for (int frame = 1; frame <= 5; ++frame) EXPECT_EQ(blended.count(SPR_BURST + frame - 1), 1u) << "burst frame " << frame;
     release_quick_frames();
     EXPECT_EQ(quick_frames.background, nullptr);
     EXPECT_EQ(quick_frames.sheet, nullptr);
