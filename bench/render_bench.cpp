@@ -2,7 +2,7 @@
 // the pause and game-over screens and a quake, each beside a baseline that
 // makes the same fill, the same blits and the same update with nothing else,
 // so that the renderer's own share shows as the ratio of the two.
-// The start-up decision of the quick stand-ins is timed as well.
+// Making the quick frames' twins at start-up is timed as well.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -42,6 +42,14 @@ extern "C" int SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* d
         blit.dest = *dstrect;
     }
     return real(src, srcrect, dst, dstrect);
+}
+
+// Likewise the fills; the renderer's only fill is the whole window in black.
+extern "C" int SDL_FillRect(SDL_Surface* dst, SDL_Rect* dstrect, Uint32 color) {
+    using Real = int (*)(SDL_Surface*, SDL_Rect*, Uint32);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "SDL_FillRect"));
+    if (recording && dst == screen) recorded_fill = true;
+    return real(dst, dstrect, color);
 }
 
 namespace {
@@ -124,9 +132,10 @@ void BM_BaselineBlits(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["blits"] = count;
+    state.counters["fill"] = fill ? 1 : 0;
 }
 
-// What start-up spends deciding the stand-ins, probes included; once per process.
+// What start-up spends making the copying twins; once per process.
 void BM_DecideQuickFrames(benchmark::State& state) {
     open_screen();
     for (auto _ : state) decide_quick_frames();

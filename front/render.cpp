@@ -48,17 +48,17 @@ static void blit_whole(SDL_Surface* picture) {
 
 // The part of a picture at (x, y), w by h, to the same place on the screen.
 static void blit_part(SDL_Surface* picture, int x, int y, int w, int h) {
-    if (x >= picture->w || y >= picture->h) return;
     SDL_Rect part{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w), static_cast<Uint16>(h)};
     SDL_Rect dest = part;
     SDL_UpperBlit(picture, &part, screen, &dest);
 }
 
-// The background, whole; or, when the board's tiles are about to replace
-// every pixel of the well, only the rim to the right of and below it.
+// The background, whole; or, when the board's tiles are copied onto their
+// own cells and so replace every pixel of the well, only the rim to the right
+// of and below it.
 static void draw_background(const Game* game) {
     SDL_Surface* picture = quick_frames.background != nullptr ? quick_frames.background : background;
-    if (quick_frames.board_hides_well == 0 || game->shake != 0) {
+    if (quick_frames.sheet == nullptr || game->shake != 0) {
         blit_whole(picture);
         return;
     }
@@ -67,13 +67,17 @@ static void draw_background(const Game* game) {
     blit_part(picture, 0, board_h, board_w, SCREEN_HEIGHT - board_h);
 }
 
+// The art makes the empty tile and the six blocks opaque all over (the asset
+// test holds it to that), so they are copied; every cell of the board is one of them.
+static bool opaque_tile(int sprite) { return sprite == SPR_EMPTY || (sprite >= SPR_BLOCK && sprite < SPR_BURST); }
+
 static void blit_sprite(int sprite, int x, int y, int32_t shake) {
     if (shake != 0) {
         x += jitter(shake);
         y += jitter(shake);
     }
     SDL_Rect dest{static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
-    SDL_Surface* sheet = quick_frames.sheet != nullptr && quick_frames.sprite[sprite] != 0 ? quick_frames.sheet : sprites;
+    SDL_Surface* sheet = quick_frames.sheet != nullptr && opaque_tile(sprite) ? quick_frames.sheet : sprites;
     SDL_UpperBlit(sheet, &sprite_rects[sprite], screen, &dest);
 }
 
@@ -91,40 +95,7 @@ static void draw_cell(const Game* game, int col, int row) {
     if (cell.clearing != 0) blit_sprite(SPR_BURST + cell.clearing - 1, 32 * col, 32 * row, game->shake);
 }
 
-// Empty cells from (col, row), cols wide and rows high, in one copy.
-static void copy_well(int col, int row, int cols, int rows) {
-    if (cols != 0 && rows != 0) blit_part(quick_frames.well, 32 * col, 32 * row, 32 * cols, 32 * rows);
-}
-
-// A board that is not shaking: every tile lands on its own cell and draws no
-// random number, so the order of the cells does not show, and the empty ones
-// are copied from the well a run at a time: whole empty rows together, and
-// the runs between the blocks of the other rows.
-static void draw_still_board(const Game* game) {
-    int empty_from = 0;  // the first of the wholly empty rows just above
-    for (int row = 0; row < BOARD_ROWS; ++row) {
-        bool all_empty = true;
-        for (int col = 0; col < BOARD_COLS; ++col) all_empty = all_empty && shows_empty(game, game->cells[col][row]);
-        if (all_empty) continue;
-        copy_well(0, empty_from, BOARD_COLS, row - empty_from);
-        empty_from = row + 1;
-        int run = 0;  // the first of the empty cells just left of col
-        for (int col = 0; col < BOARD_COLS; ++col) {
-            if (shows_empty(game, game->cells[col][row])) continue;
-            copy_well(run, row, col - run, 1);
-            draw_cell(game, col, row);
-            run = col + 1;
-        }
-        copy_well(run, row, BOARD_COLS - run, 1);
-    }
-    copy_well(0, empty_from, BOARD_COLS, BOARD_ROWS - empty_from);
-}
-
 static void draw_board(const Game* game) {
-    if (game->shake == 0 && quick_frames.well != nullptr) {
-        draw_still_board(game);
-        return;
-    }
     for (int row = 0; row < BOARD_ROWS; ++row)
         for (int col = 0; col < BOARD_COLS; ++col) draw_cell(game, col, row);
 }
@@ -143,7 +114,7 @@ static void draw_banner(const Game* game) {
     switch (game->state) {
         case STATE_TITLE:
             blit_sprite(SPR_PROMPT, 0, 192, game->shake);
-            blit_whole(quick_frames.help != nullptr ? quick_frames.help : help_image);
+            blit_whole(help_image);
             break;
         case STATE_OVER:
             blit_sprite(SPR_GAME_OVER, 0, 128, game->shake);
@@ -171,7 +142,7 @@ static void draw_popup(const Game* game) {
 
 void render_frame(const Game* game) {
     frame_phase = (frame_phase + 1) % 16;
-    if (quick_frames.no_fill == 0) SDL_FillRect(screen, nullptr, 0);
+    if (quick_frames.background == nullptr) SDL_FillRect(screen, nullptr, 0);
     draw_background(game);
     draw_board(game);
     blit_sprite(SPR_CURSOR, 32 * game->cursor_col, 32 * game->cursor_row, game->shake);

@@ -36,18 +36,12 @@ extern int32_t frame_phase;
 constexpr int PAUSE_CHANNEL = 15;
 
 // What render_frame may draw the quick way, with the very colours of the
-// plain way (every picture blended, the window filled first). All empty, the
+// plain way (every picture blended, the window filled first). Empty, the
 // plain way, until decide_quick_frames (quick.h) fills it at start-up.
 struct QuickFrames {
-    SDL_Surface* background;       // the background with blending off, drawn in its place
-    SDL_Surface* help;             // likewise for the help picture
-    SDL_Surface* sheet;            // the sprite sheet with blending off, for the sprites marked below
-    uint8_t sprite[SPRITE_COUNT];  // 1: drawn from sheet
-    uint8_t no_fill;               // 1: the copied background covers the window, so the fill changes nothing
-    uint8_t board_hides_well;      // 1: the empty tile and every block are copied, so a board that is not
-                                   //    shaking overwrites the background beneath it
-    SDL_Surface* well;             // the whole board of empty tiles, copied: a still board's empty cells
-                                   //    are drawn from it a run at a time
+    SDL_Surface* background;  // the background with blending off: it covers the window, so the fill goes too
+    SDL_Surface* sheet;       // the sprite sheet with blending off, for the empty tile and the blocks; a
+                              // board that is not shaking then overwrites the background beneath it
 };
 extern QuickFrames quick_frames;
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "pixels.h"
+
 namespace {
 
 const std::string ASSET_DIR = VELTO_ASSET_DIR;
@@ -45,19 +47,6 @@ struct Picture {
 constexpr Picture PICTURES[] = {
     {"game.png", 256, 256}, {"background.png", 195, 515}, {"help.png", 195, 515}, {"icon.png", 32, 32}};
 
-struct Rgba {
-  uint8_t r, g, b, a;
-};
-
-Rgba pixel(SDL_Surface* s, int x, int y) {
-  const auto* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
-  uint32_t v = 0;
-  memcpy(&v, row + 4 * x, 4);
-  Rgba c{};
-  SDL_GetRGBA(v, s->format, &c.r, &c.g, &c.b, &c.a);
-  return c;
-}
-
 SDL_Surface* load_picture(const char* name) { return IMG_Load((ASSET_DIR + "/img/" + name).c_str()); }
 
 struct Rect {
@@ -68,7 +57,7 @@ int count_alpha(SDL_Surface* s, Rect r, bool opaque) {
   int n = 0;
   for (int y = r.y; y < r.y + r.h; ++y)
     for (int x = r.x; x < r.x + r.w; ++x) {
-      const uint8_t a = pixel(s, x, y).a;
+      const uint8_t a = rgba_at(s, x, y).a;
       n += opaque ? a == 255 : a > 0;
     }
   return n;
@@ -140,7 +129,7 @@ TEST(AssetImage, BlocksDifferInGrayscale) {
   for (int c = 0; c < 6; ++c) {
     for (int y = 32; y < 64; ++y)
       for (int x = 32 * c; x < 32 * c + 32; ++x) {
-        const Rgba p = pixel(s, x, y);
+        const Rgba p = rgba_at(s, x, y);
         luma[c] += (0.299 * p.r + 0.587 * p.g + 0.114 * p.b) * p.a / 255.0;
       }
     luma[c] /= 32 * 32;
@@ -151,7 +140,8 @@ TEST(AssetImage, BlocksDifferInGrayscale) {
   SDL_FreeSurface(s);
 }
 
-// The background fills the window; the help picture leaves the prompt strip beneath it
+// The background fills the window with no see-through pixel, so the game copies it in
+// place of the fill and the blend; the help picture leaves the prompt strip beneath it
 // (0,192)-(192,224) in view.
 TEST(AssetImage, BackgroundIsSolidAndHelpShowsThePrompt) {
   SDL_Surface* bg = load_picture("background.png");

@@ -12,6 +12,7 @@
 #include <SDL_image.h>
 
 #include "assets.h"
+#include "pixels.h"
 #include "render.h"
 #include "session.h"
 
@@ -120,11 +121,7 @@ std::string icon_mismatch(const std::vector<uint32_t>& icon, int width, int heig
     SDL_LockSurface(art);
     for (int y = 0; y < art->h && why.empty(); ++y)
         for (int x = 0; x < art->w && why.empty(); ++x) {
-            const Uint8* at = static_cast<const Uint8*>(art->pixels) + y * art->pitch + x * art->format->BytesPerPixel;
-            Uint32 pixel = 0;
-            std::memcpy(&pixel, at, art->format->BytesPerPixel);
-            Uint8 r, g, b, a;
-            SDL_GetRGBA(pixel, art->format, &r, &g, &b, &a);
+            const auto [r, g, b, a] = rgba_at(art, x, y);
             const uint32_t got = icon[static_cast<size_t>(y * width + x)];
             const uint32_t want = uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
             const bool right = a == 0 ? got >> 24 == 0 : a == 255 ? got == want : got >> 24 != 0;

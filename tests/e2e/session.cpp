@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "pixels.h"
 #include "render.h"
 
 static int ignore_x_error(Display*, XErrorEvent*) { return 0; }
@@ -60,11 +61,9 @@ std::vector<uint32_t> grab(const Session& s) {
 bool region_matches(const std::vector<uint32_t>& shot, const SDL_Surface* frame, int x, int y, int w, int h) {
     if (shot.size() != static_cast<size_t>(frame->w) * static_cast<size_t>(frame->h)) return false;
     for (int j = y; j < y + h; ++j) {
-        const auto* row = static_cast<const Uint32*>(frame->pixels) + j * frame->pitch / 4;
         for (int i = x; i < x + w; ++i) {
-            Uint8 r, g, b;
-            SDL_GetRGB(row[i], frame->format, &r, &g, &b);
-            if (shot[static_cast<size_t>(j * frame->w + i)] != (uint32_t(r) << 16 | uint32_t(g) << 8 | b)) return false;
+            const Rgba c = rgba_at(frame, i, j);
+            if (shot[static_cast<size_t>(j * frame->w + i)] != (uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b)) return false;
         }
     }
     return true;

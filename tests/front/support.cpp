@@ -9,12 +9,12 @@
 #include <cstring>
 
 #include "assets.h"
+#include "pixels.h"
 #include "render.h"
 
 std::vector<BlitCall> blits;
 bool recording_blits = false;
 Uint32 copy_blit_flip = 0;
-bool blend_shows_top_byte = false;
 std::vector<PlayCall> plays;
 int channel_busy = 0;
 
@@ -29,20 +29,11 @@ extern "C" int SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* d
     }
     const int result = real(src, srcrect, dst, dstrect);
     const bool blended = (src->flags & SDL_SRCALPHA) != 0;
-    if ((blended ? blend_shows_top_byte : copy_blit_flip != 0) && result == 0 && dstrect != nullptr &&
-        dst->format->BytesPerPixel == 4) {
-        const SDL_PixelFormat* f = dst->format;
-        const Uint32 top = ~(f->Rmask | f->Gmask | f->Bmask);
-        const Uint32 blue = f->Bmask & (~f->Bmask + 1);
+    if (!blended && copy_blit_flip != 0 && result == 0 && dstrect != nullptr && dst->format->BytesPerPixel == 4) {
         // SDL leaves the rectangle it drew in dstrect.
         SDL_LockSurface(dst);
-        for (int y = dstrect->y; y < dstrect->y + dstrect->h; ++y) {
-            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
-            for (int x = dstrect->x; x < dstrect->x + dstrect->w; ++x) {
-                if (!blended) row[x] ^= copy_blit_flip;
-                else if ((row[x] & top) == 0) row[x] ^= blue;
-            }
-        }
+        for (int y = dstrect->y; y < dstrect->y + dstrect->h; ++y)
+            for (int x = dstrect->x; x < dstrect->x + dstrect->w; ++x) pixel32(dst, x, y) ^= copy_blit_flip;
         SDL_UnlockSurface(dst);
     }
     return result;
@@ -112,22 +103,7 @@ SDL_Surface* compose(const std::vector<Layer>& layers) {
     return frame;
 }
 
-std::string screen_differs(const SDL_Surface* frame) {
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        const auto* got = static_cast<const Uint32*>(screen->pixels) + y * screen->pitch / 4;
-        const auto* want = static_cast<const Uint32*>(frame->pixels) + y * frame->pitch / 4;
-        for (int x = 0; x < SCREEN_WIDTH; ++x) {
-            // The screen has no alpha channel of its own; only the colour counts.
-            const Uint32 mask = screen->format->Rmask | screen->format->Gmask | screen->format->Bmask;
-            if ((got[x] & mask) != (want[x] & mask)) {
-                char text[96];
-                std::snprintf(text, sizeof text, "pixel (%d, %d): drawn %08x, expected %08x", x, y, got[x], want[x]);
-                return text;
-            }
-        }
-    }
-    return "";
-}
+std::string screen_differs(const SDL_Surface* frame) { return colours_differ(screen, frame); }
 
 std::vector<Layer> board_layers(const Game& game, bool hidden) {
     std::vector<Layer> layers{{WHOLE_BACKGROUND, 0, 0}};

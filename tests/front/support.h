@@ -24,7 +24,7 @@ struct Layer { int sprite; int x; int y; };  // sprite: a sprite id, or one of t
 
 // A frame built from the listed layers over a black screen, in order.
 SDL_Surface* compose(const std::vector<Layer>& layers);
-// Empty string when the screen equals the frame, else where they first differ.
+// Empty string when the screen shows the frame's colours, else where they first differ (pixels.h).
 std::string screen_differs(const SDL_Surface* frame);
 
 // The background, then the board's 96 tiles as the game record shows them (no shaking).
@@ -35,11 +35,8 @@ struct BlitCall { const SDL_Surface* src; SDL_Rect srcrect; bool whole; int x; i
 extern std::vector<BlitCall> blits;
 extern bool recording_blits;
 // While not 0, xored into every pixel that a blit with blending off writes:
-// what a library whose copying differs from its blending would draw.
+// what a library whose copying leaves something else in the top byte would draw.
 extern Uint32 copy_blit_flip;
-// While set, a blit with blending on changes the lowest blue bit wherever it
-// leaves a 0 top byte: a library whose blending shows that byte.
-extern bool blend_shows_top_byte;
 
 // Calls of the mixer's play function, and what Mix_Playing answers.
 struct PlayCall { int channel; const Mix_Chunk* chunk; int loops; int ticks; };

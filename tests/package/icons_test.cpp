@@ -4,7 +4,9 @@
 
 #include <string>
 
-#include "picture.h"
+#include <SDL_image.h>
+
+#include "pixels.h"
 
 namespace {
 

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "picture.h"
+#include <SDL_image.h>
+
+#include "pixels.h"
 
 namespace {
 
