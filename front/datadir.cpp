@@ -1,6 +1,7 @@
 // Where the game's files live. VELTO_DATADIR is given by the build (with a trailing
 // slash): this one file is compiled once for each place a binary looks in.
 #include "assets.h"
+#include "sound.h"
 
 #ifndef VELTO_DATADIR
 #error "VELTO_DATADIR must name the data directory"

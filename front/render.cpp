@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "assets.h"
+#include "sound.h"
 
 SDL_Rect sprite_rects[SPRITE_COUNT] = {
     {0, 0, 64, 32},    // cursor, two cells wide

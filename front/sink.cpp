@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
-#include "assets.h"
 #include "render.h"
+#include "sound.h"
 
 // Runs of seven or more score silently.
 static int match_sound(int32_t count) {

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "assets.h"
 
 uint8_t audio_on = 0;
 

@@ -5,6 +5,7 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -155,17 +156,6 @@ TEST(AssetImage, BackgroundIsSolidAndHelpShowsThePrompt) {
   SDL_FreeSurface(help);
 }
 
-// The pixels of a picture as loaded (8-bit RGBA on disk), for the two checks below.
-struct LoadedRgba { uint8_t r, g, b, a; };
-
-LoadedRgba rgba_at(SDL_Surface* s, int x, int y) {
-  Uint32 v = 0;
-  memcpy(&v, static_cast<const uint8_t*>(s->pixels) + y * s->pitch + 4 * x, 4);
-  LoadedRgba c{};
-  SDL_GetRGBA(v, s->format, &c.r, &c.g, &c.b, &c.a);
-  return c;
-}
-
 // A block's cut corners, {x, y} within its 32 x 32 sprite: the corner pixel and the
 // two beside it along each edge, clear of the block's rounded outline.
 constexpr int BLOCK_CORNERS[12][2] = {{0, 0},  {1, 0},  {0, 1},  {30, 0},  {31, 0},  {31, 1},
@@ -185,12 +175,12 @@ TEST(AssetImage, BlockCornersShowTheWellBeneathTheCells) {
     double mean[3] = {};
     for (int row = 0; row < 16; ++row)
       for (int col = 0; col < 6; ++col) {
-        const LoadedRgba w = rgba_at(bg, 32 * col + x, 32 * row + y);
+        const Rgba w = rgba_at(bg, 32 * col + x, 32 * row + y);
         mean[0] += w.r / 96.0, mean[1] += w.g / 96.0, mean[2] += w.b / 96.0;
       }
     for (int block = 0; block < 6; ++block) {
       SCOPED_TRACE(testing::Message() << "block " << block + 1 << " corner " << x << "," << y);
-      const LoadedRgba p = rgba_at(sheet, 32 * block + x, 32 + y);
+      const Rgba p = rgba_at(sheet, 32 * block + x, 32 + y);
       EXPECT_EQ(p.a, 255);
       EXPECT_LE(std::abs(p.r - mean[0]), 1.0);
       EXPECT_LE(std::abs(p.g - mean[1]), 1.0);
@@ -198,7 +188,7 @@ TEST(AssetImage, BlockCornersShowTheWellBeneathTheCells) {
       int farthest = 0;
       for (int row = 0; row < 16; ++row)
         for (int col = 0; col < 6; ++col) {
-          const LoadedRgba w = rgba_at(bg, 32 * col + x, 32 * row + y);
+          const Rgba w = rgba_at(bg, 32 * col + x, 32 * row + y);
           for (const int d : {p.r - w.r, p.g - w.g, p.b - w.b}) farthest = std::max(farthest, std::abs(d));
         }
       EXPECT_LE(farthest, 8) << "levels from the well behind some cell";
@@ -227,8 +217,8 @@ TEST(AssetImage, IconIsFourBlocksAtHalfSize) {
         const int sx = 2 * x + 1, sy = 2 * y + 1;
         bool cut = false;
         for (const auto& corner : BLOCK_CORNERS) cut |= corner[0] == sx && corner[1] == sy;
-        const LoadedRgba p = rgba_at(icon, 16 * (quarter % 2) + x, 16 * (quarter / 2) + y);
-        const LoadedRgba want = rgba_at(sheet, 32 * (block - 1) + sx, 32 + sy);
+        const Rgba p = rgba_at(icon, 16 * (quarter % 2) + x, 16 * (quarter / 2) + y);
+        const Rgba want = rgba_at(sheet, 32 * (block - 1) + sx, 32 + sy);
         const bool right = cut ? p.a == 0 : p.a == 255 && p.r == want.r && p.g == want.g && p.b == want.b;
         if (!right && wrong++ == 0) first_x = x, first_y = y;
       }

@@ -12,6 +12,7 @@
 #include "pixels.h"
 #include "quick.h"
 #include "render.h"
+#include "sound.h"
 #include "support.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "assets.h"
 #include "render.h"
+#include "sound.h"
 #include "support.h"
 
 namespace {

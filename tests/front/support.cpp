@@ -1,5 +1,6 @@
 // Shared helpers of the front-end tests: the dummy screen, frame composition,
 // and the test binary's own definitions of the calls it watches.
+#include "sound.h"
 #include "support.h"
 
 #include <dlfcn.h>
