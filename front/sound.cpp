@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-
 uint8_t audio_on = 0;
 
 // Kept for the whole process: the mixer plays it on a loop.

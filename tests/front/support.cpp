@@ -1,6 +1,5 @@
 // Shared helpers of the front-end tests: the dummy screen, frame composition,
 // and the test binary's own definitions of the calls it watches.
-#include "sound.h"
 #include "support.h"
 
 #include <dlfcn.h>
@@ -12,6 +11,7 @@
 #include "assets.h"
 #include "pixels.h"
 #include "render.h"
+#include "sound.h"
 
 std::vector<BlitCall> blits;
 bool recording_blits = false;
