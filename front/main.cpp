@@ -27,7 +27,7 @@ int main() {
     load_pictures();
     decide_quick_frames();
     start_audio();
-    SDL_AddTimer(TICK_MS, on_timer, nullptr);
+    stop_clock_at_exit(SDL_AddTimer(TICK_MS, on_timer, nullptr));
     Game* game = game_create();
     if (game == nullptr) std::exit(1);
     game_set_sink(game, on_game_event);

@@ -114,7 +114,7 @@ TEST(Devices, AnXServerThatGoesAwayEndsTheGame) {
 // SDL's shutdown that never returns, on every library (the preloaded shim): the guard in front
 // of it must end the game, with the status the game was leaving with. Registered behind
 // SDL_Quit, the guard would never run and the game would never end; after Escape the game
-// leaves with 0, after the X server goes away with Xlib's 1.
+// leaves with 0, after the X server goes away with Xlib's 1. The clock is stopped before.
 TEST(Devices, AShutdownThatNeverReturnsStillEndsWithTheGamesStatus) {
     struct Case { const char* name; bool lose_x; int status; };
     for (const Case& c : {Case{"Escape", false, 0}, Case{"X server gone", true, 1}}) {
@@ -138,6 +138,8 @@ TEST(Devices, AShutdownThatNeverReturnsStillEndsWithTheGamesStatus) {
         if (status == -1) stop(run.pid);
         EXPECT_TRUE(exited_with(status, c.status)) << describe(status);
         EXPECT_TRUE(fs::exists(dir + "/sdl_quit_entered")) << "the game never reached its shutdown";
+        // A tick that fired while the libraries are unloaded would call into one that is gone.
+        EXPECT_EQ(read_file(dir + "/sdl_quit_entered"), "clock stopped\n");
         if (!c.lose_x) close_server(server);
         fs::remove_all(dir);
     }
