@@ -1,20 +1,23 @@
 #!/bin/bash
-# The Debian package as a player gets it, checked without installing it, on any
-# system that has the tools below: built twice from the checkout, in two Release
-# builds of its own in different directories, with SOURCE_DATE_EPOCH from the
-# commit, and the two .debs compared byte for byte; checked by lintian; its menu
-# entry, metainfo, manual page, icons, data and documents checked in the unpacked
-# package. It passes or fails, never skips. The .deb is left in OUT_DIR for
-# package.install_play_remove.
+# The Debian package as a player gets it, checked without installing it: built
+# twice from the checkout, in two Release builds of its own in different
+# directories, with SOURCE_DATE_EPOCH from the commit, and the two .debs compared
+# byte for byte; checked by lintian; its menu entry, metainfo, manual page,
+# icons, data and documents checked in the unpacked package. On a Debian system
+# it passes or fails, in CI or not; it never skips. The .deb is left in OUT_DIR
+# for package.install_play_remove.
 # Usage: build_and_check.sh <source dir> <version> <out dir>
-#        build_and_check.sh --lacking   (prints the tools this system lacks, one a line)
+#        build_and_check.sh --where   (prints "debian" on a Debian system, else "elsewhere")
 set -euo pipefail
 
-tools="cmake cpack dpkg-deb dpkg-shlibdeps dpkg-buildflags lintian desktop-file-validate appstreamcli man file ar"
-if [ "${1:-}" = --lacking ]; then
-  for tool in $tools; do command -v "$tool" >/dev/null || echo "$tool"; done
+# A Debian system has dpkg-query and apt-get, as for scripts/setup. Only there does
+# dpkg-shlibdeps find the package of each library the game links, which gives the
+# .deb its dependencies; elsewhere the package would depend on nothing.
+if [ "${1:-}" = --where ]; then
+  if command -v dpkg-query >/dev/null && command -v apt-get >/dev/null; then echo debian; else echo elsewhere; fi
   exit 0
 fi
+tools="cmake cpack dpkg-deb dpkg-shlibdeps dpkg-buildflags lintian desktop-file-validate appstreamcli man file ar"
 
 src=$(cd "$1" && pwd -P) version=$2 out=$3
 datadir=/usr/share/velto
@@ -24,7 +27,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "== $*"; }
 
 for tool in $tools; do
-  command -v "$tool" >/dev/null || fail "$tool is missing: on Debian, scripts/setup test installs it"
+  command -v "$tool" >/dev/null || fail "$tool is missing: scripts/setup test installs it"
 done
 rm -rf "$out"
 mkdir -p "$out"
