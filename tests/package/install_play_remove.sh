@@ -77,7 +77,8 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>display 2>xvfb.
 xvfb_pid=$!
 for _ in $(seq 300); do [ -s display ] && break; sleep 0.1; done
 [ -s display ] || { cat xvfb.log; fail "Xvfb did not start"; }
-export DISPLAY=:$(head -n 1 display)
+DISPLAY=:$(head -n 1 display)
+export DISPLAY
 # A private runtime directory, as a desktop session gives every program (SDL 3 looks there for Wayland first).
 mkdir -m 0700 runtime
 (cd / && XDG_RUNTIME_DIR="$work/runtime" exec "$exe") >game.out 2>game.err &
