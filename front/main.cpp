@@ -10,11 +10,11 @@
 #include "drawing_defaults.h"
 #include "game.h"
 #include "input.h"
-#include "quick.h"
 #include "render.h"
 #include "shutdown.h"
 #include "sink.h"
 #include "sound.h"
+#include "twins.h"
 
 int main() {
     ask_for_software_drawing();
@@ -25,7 +25,7 @@ int main() {
     screen = SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0);
     SDL_EnableKeyRepeat(100, 40);
     load_pictures();
-    decide_quick_frames();
+    make_twins();
     start_audio();
     stop_clock_at_exit(SDL_AddTimer(TICK_MS, on_timer, nullptr));
     Game* game = game_create();

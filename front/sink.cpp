@@ -4,9 +4,7 @@
 
 #include <SDL_mixer.h>
 
-#include <cstdlib>
-
-#include "render.h"
+#include "popup.h"
 #include "sound.h"
 
 // Runs of seven or more score silently.
@@ -30,14 +28,6 @@ void on_game_event(Game*, const GameEvent* event) {
         case EV_QUAKE: slot = SND_EARTHQUAKE; break;
         default: break;
     }
-    if (event->kind == EV_MATCH) {
-        // Armed with or without sound; its one draw belongs to the game's random sequence.
-        popup.x = 32 * event->col;
-        popup.y = 32 * event->row;
-        popup.value = event->points;
-        popup.dx = (96 - popup.x) / 10;
-        popup.dy = -(std::rand() % 16) - 12;
-        popup.active = 1;
-    }
+    if (event->kind == EV_MATCH) arm_popup(event);
     if (audio_on != 0 && slot >= 0) Mix_PlayChannelTimed(-1, sounds[slot].chunk, 0, -1);
 }

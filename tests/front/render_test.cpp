@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "assets.h"
+#include "popup.h"
 #include "render.h"
 #include "sound.h"
 #include "support.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "assets.h"
-#include "render.h"
+#include "popup.h"
 #include "sink.h"
 #include "sound.h"
 #include "support.h"

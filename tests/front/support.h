@@ -43,7 +43,7 @@ struct PlayCall { int channel; const Mix_Chunk* chunk; int loops; int ticks; };
 extern std::vector<PlayCall> plays;
 extern int channel_busy;
 
-// Distinct stand-in chunks for the sound table, so a test can tell which slot was played.
+// Distinct fake chunks for the sound table, so a test can tell which slot was played.
 void fake_sound_table();
 int slot_of(const Mix_Chunk* chunk);
 
