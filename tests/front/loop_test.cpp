@@ -7,7 +7,7 @@
 
 #include "events.h"
 #include "input.h"
-#include "main.h"
+#include "loop.h"
 #include "render.h"
 #include "support.h"
 

@@ -131,6 +131,11 @@ int slot_of(const Mix_Chunk* chunk) {
     return -1;
 }
 
+std::string file_played(const Mix_Chunk* chunk) {
+    const int slot = slot_of(chunk);
+    return slot < 0 ? std::string() : std::string(sounds[slot].path);
+}
+
 Game* blank_game(GameState state) {
     static Game game;
     game = Game{};
