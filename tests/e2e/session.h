@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "support.h"
+#include "dummy_screen.h"
 #include "xwin.h"
 
 struct Session {

@@ -2,7 +2,7 @@
 // pointer's columns and rows, the mouse buttons and the events left alone.
 #include <gtest/gtest.h>
 
-#include "events.h"
+#include "sdl_events.h"
 #include "input.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include <SDL_mixer.h>
 
-#include "events.h"
+#include "sdl_events.h"
 #include "input.h"
 #include "loop.h"
 #include "render.h"
-#include "support.h"
+#include "dummy_screen.h"
 
 namespace {
 

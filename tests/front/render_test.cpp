@@ -9,7 +9,7 @@
 #include "popup.h"
 #include "render.h"
 #include "sound.h"
-#include "support.h"
+#include "dummy_screen.h"
 
 namespace {
 

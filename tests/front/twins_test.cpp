@@ -12,7 +12,7 @@
 #include "popup.h"
 #include "render.h"
 #include "sound.h"
-#include "support.h"
+#include "dummy_screen.h"
 #include "twins.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Actions: cursor, pointing, pause, swap, earthquake, and kinds that mean nothing.
 #include <climits>
 
-#include "support.h"
+#include "scripted_game.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // A fresh record, and what game_start deals.
-#include "support.h"
+#include "scripted_game.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Matching and scoring: the run rule, the scan order, and the points.
-#include "support.h"
+#include "scripted_game.h"
 
 namespace {
 

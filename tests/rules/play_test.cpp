@@ -4,7 +4,7 @@
 #include <random>
 
 #include "invariants.h"
-#include "support.h"
+#include "scripted_game.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The tick: earthquake, gravity, hurry, new blocks, game over, burst timer, score step.
-#include "support.h"
+#include "scripted_game.h"
 
 namespace {
 

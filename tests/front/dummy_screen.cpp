@@ -1,6 +1,6 @@
-// Shared helpers of the front-end tests: the dummy screen, frame composition,
-// and the test binary's own definitions of the calls it watches.
-#include "support.h"
+// The front-end tests' dummy screen, frame composition, and the test binary's
+// own definitions of the SDL and mixer calls it watches.
+#include "dummy_screen.h"
 
 #include <dlfcn.h>
 

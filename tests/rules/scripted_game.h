@@ -1,5 +1,6 @@
-// Helpers for the rules tests: a recording sink, boards drawn as text, and
-// control over the tick's phase counters.
+// A scripted game for the rules tests: a running game on a board drawn from
+// text, a sink that records what it hears, the actions applied one by one,
+// and control over the tick's phase counters.
 #pragma once
 
 #include <gtest/gtest.h>
