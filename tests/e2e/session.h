@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
 #include "dummy_screen.h"
+#include "harness.h"
 #include "xwin.h"
 
 struct Session {

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "assets.h"
+#include "dummy_screen.h"
 #include "popup.h"
 #include "render.h"
 #include "sound.h"
-#include "dummy_screen.h"
 
 namespace {
 

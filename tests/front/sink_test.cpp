@@ -6,10 +6,10 @@
 #include <string>
 
 #include "assets.h"
+#include "dummy_screen.h"
 #include "popup.h"
 #include "sink.h"
 #include "sound.h"
-#include "dummy_screen.h"
 
 namespace {
 
