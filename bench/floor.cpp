@@ -13,6 +13,7 @@
 
 #include "assets.h"
 #include "drawing_defaults.h"
+#include "render.h"
 #include "sound.h"
 
 namespace {

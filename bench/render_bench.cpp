@@ -2,7 +2,7 @@
 // the pause and game-over screens and a quake, each beside a baseline that
 // makes the same fill, the same blits and the same update with nothing else,
 // so that the renderer's own share shows as the ratio of the two.
-// Making the quick frames' twins at start-up is timed as well.
+// Making the twins at start-up is timed as well.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -14,8 +14,9 @@
 
 #include "assets.h"
 #include "game.h"
-#include "quick.h"
+#include "popup.h"
 #include "render.h"
+#include "twins.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void open_screen() {
         std::exit(1);
     }
     load_pictures();
-    decide_quick_frames();
+    make_twins();
 }
 
 enum Scene { TITLE, RUNNING, PAUSED, OVER, QUAKE };
@@ -91,14 +92,14 @@ Game* scene_game(Scene scene) {
     return &game;
 }
 
-void arm_popup() { popup = Popup{64, 320, 3, -16, 10, 1}; }
+void set_popup_in_flight() { popup = Popup{64, 320, 3, -16, 10, 1}; }
 
 void BM_RenderFrame(benchmark::State& state) {
     open_screen();
     const Game* game = scene_game(static_cast<Scene>(state.range(0)));
     srand(1);
     for (auto _ : state) {
-        arm_popup();
+        set_popup_in_flight();
         frame_phase = 0;  // every frame draws the cursor twice, as the baseline does
         render_frame(game);
         benchmark::ClobberMemory();
@@ -112,7 +113,7 @@ void BM_BaselineBlits(benchmark::State& state) {
     open_screen();
     const Game* game = scene_game(static_cast<Scene>(state.range(0)));
     srand(1);
-    arm_popup();
+    set_popup_in_flight();
     frame_phase = 0;  // the next frame draws the cursor twice, like most frames
     recorded_count = 0;
     recorded_fill = false;
@@ -135,10 +136,10 @@ void BM_BaselineBlits(benchmark::State& state) {
     state.counters["fill"] = fill ? 1 : 0;
 }
 
-// What start-up spends making the copying twins; once per process.
-void BM_DecideQuickFrames(benchmark::State& state) {
+// What start-up spends making the twins; once per process.
+void BM_MakeTwins(benchmark::State& state) {
     open_screen();
-    for (auto _ : state) decide_quick_frames();
+    for (auto _ : state) make_twins();
 }
 
 void scenes(benchmark::internal::Benchmark* b) {
@@ -150,6 +151,6 @@ void scenes(benchmark::internal::Benchmark* b) {
 // Side by side per scene: 0 title, 1 running, 2 paused, 3 game over, 4 quake.
 BENCHMARK(BM_RenderFrame)->Apply(scenes);
 BENCHMARK(BM_BaselineBlits)->Apply(scenes);
-BENCHMARK(BM_DecideQuickFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MakeTwins)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-SDL_Surface* screen = nullptr;
 SDL_Surface* sprites = nullptr;
 SDL_Surface* background = nullptr;
 SDL_Surface* help_image = nullptr;

@@ -10,13 +10,9 @@ extern const char sprites_path[];
 extern const char background_path[];
 extern const char help_path[];
 
-extern SDL_Surface* screen;
 extern SDL_Surface* sprites;
 extern SDL_Surface* background;
 extern SDL_Surface* help_image;
-
-constexpr int SCREEN_WIDTH = 195;
-constexpr int SCREEN_HEIGHT = 515;
 
 // Returns the picture converted to the screen's format with alpha; ends the process on failure.
 SDL_Surface* load_image(const char* path);

@@ -10,7 +10,9 @@
 #include <cstring>
 
 #include "assets.h"
+#include "popup.h"
 #include "sound.h"
+#include "twins.h"
 
 SDL_Rect sprite_rects[SPRITE_COUNT] = {
     {0, 0, 64, 32},    // cursor, two cells wide
@@ -29,9 +31,7 @@ SDL_Rect sprite_rects[SPRITE_COUNT] = {
     {0, 192, 192, 64},  // game-over banner
 };
 
-QuickFrames quick_frames = {};
-
-Popup popup = {};
+SDL_Surface* screen = nullptr;
 int32_t frame_phase = 0;
 
 // The jitter draws from the rules' generator, so how many numbers a frame takes
@@ -58,8 +58,8 @@ static void blit_part(SDL_Surface* picture, int x, int y, int w, int h) {
 // own cells and so replace every pixel of the well, only the rim to the right
 // of and below it.
 static void draw_background(const Game* game) {
-    SDL_Surface* picture = quick_frames.background != nullptr ? quick_frames.background : background;
-    if (quick_frames.sheet == nullptr || game->shake != 0) {
+    SDL_Surface* picture = twins.background != nullptr ? twins.background : background;
+    if (twins.sheet == nullptr || game->shake != 0) {
         blit_whole(picture);
         return;
     }
@@ -78,7 +78,7 @@ static void blit_sprite(int sprite, int x, int y, int32_t shake) {
         y += jitter(shake);
     }
     SDL_Rect dest{static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
-    SDL_Surface* sheet = quick_frames.sheet != nullptr && opaque_tile(sprite) ? quick_frames.sheet : sprites;
+    SDL_Surface* sheet = twins.sheet != nullptr && opaque_tile(sprite) ? twins.sheet : sprites;
     SDL_UpperBlit(sheet, &sprite_rects[sprite], screen, &dest);
 }
 
@@ -136,14 +136,12 @@ static void draw_popup(const Game* game) {
     if (popup.value == 5) blit_sprite(SPR_POP5, popup.x, popup.y, game->shake);
     else if (popup.value == 10) blit_sprite(SPR_POP10, popup.x, popup.y, game->shake);
     else if (popup.value == 15) blit_sprite(SPR_POP15, popup.x, popup.y, game->shake);
-    popup.x += popup.dx;
-    popup.y += popup.dy;
-    if (popup.x < 0 || popup.y < 0) popup.active = 0;
+    move_popup();
 }
 
 void render_frame(const Game* game) {
     frame_phase = (frame_phase + 1) % 16;
-    if (quick_frames.background == nullptr) SDL_FillRect(screen, nullptr, 0);
+    if (twins.background == nullptr) SDL_FillRect(screen, nullptr, 0);
     draw_background(game);
     draw_board(game);
     blit_sprite(SPR_CURSOR, 32 * game->cursor_col, 32 * game->cursor_row, game->shake);

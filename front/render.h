@@ -1,5 +1,5 @@
-// Drawing a frame: the sprite sheet's layout, the pulsing cursor's phase, the
-// floating points popup and the earthquake's shaking.
+// Drawing a frame: the window's surface, the sprite sheet's layout, the
+// pulsing cursor's phase and the earthquake's shaking.
 #pragma once
 
 #include <SDL.h>
@@ -7,6 +7,11 @@
 #include <cstdint>
 
 #include "game.h"
+
+// The window, as SDL_SetVideoMode returned it; the board covers 192 x 512 of it.
+extern SDL_Surface* screen;
+constexpr int SCREEN_WIDTH = 195;
+constexpr int SCREEN_HEIGHT = 515;
 
 enum SpriteId : int {
     SPR_CURSOR = 0,
@@ -26,23 +31,10 @@ constexpr int SPRITE_COUNT = 29;
 // Source rectangles in the sprite sheet (SDL wants them mutable, it only reads them).
 extern SDL_Rect sprite_rects[SPRITE_COUNT];
 
-struct Popup { int32_t x; int32_t y; int32_t dx; int32_t dy; int32_t value; uint8_t active; };
-extern Popup popup;
-
 // 1 to 15, then 0, once per frame, for the life of the process.
 extern int32_t frame_phase;
 
 // The pause jingle's channel; it is not reserved, effects may take it too.
 constexpr int PAUSE_CHANNEL = 15;
-
-// What render_frame may draw the quick way, with the very colours of the
-// plain way (every picture blended, the window filled first). Empty, the
-// plain way, until decide_quick_frames (quick.h) fills it at start-up.
-struct QuickFrames {
-    SDL_Surface* background;  // the background with blending off: it covers the window, so the fill goes too
-    SDL_Surface* sheet;       // the sprite sheet with blending off, for the empty tile and the blocks; a
-                              // board that is not shaking then overwrites the background beneath it
-};
-extern QuickFrames quick_frames;
 
 void render_frame(const Game* game);

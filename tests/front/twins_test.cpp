@@ -1,6 +1,5 @@
-// The quick way of drawing a frame: which pictures and sprites are copied
-// instead of blended, and whole frames drawn both ways showing the same
-// colour in every pixel.
+// The twins: which pictures and sprites are copied instead of blended, and
+// whole frames drawn with and without twins showing the same colour in every pixel.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,11 +8,12 @@
 #include <vector>
 
 #include "assets.h"
+#include "dummy_screen.h"
 #include "pixels.h"
-#include "quick.h"
+#include "popup.h"
 #include "render.h"
 #include "sound.h"
-#include "support.h"
+#include "twins.h"
 
 namespace {
 
@@ -49,17 +49,17 @@ Game* busy_board(GameState state) {
     return game;
 }
 
-TEST(QuickFrames, TheBackgroundAndTheOpaqueTilesAreCopiedEverythingElseBlended) {
+TEST(Twins, TheBackgroundAndTheOpaqueTilesAreCopiedEverythingElseBlended) {
     setup_screen();
     fake_sound_table();
     audio_on = 0;
     EXPECT_EQ(fastest_twin_layout(), SDL_Linked_Version()->patch >= 50 ? TWIN_AS_SCREEN : TWIN_AS_PICTURE);
-    decide_quick_frames();
-    ASSERT_NE(quick_frames.background, nullptr);
-    EXPECT_FALSE(blends(quick_frames.background));
+    make_twins();
+    ASSERT_NE(twins.background, nullptr);
+    EXPECT_FALSE(blends(twins.background));
     EXPECT_TRUE(blends(background)) << "the background itself is left as it was loaded";
-    ASSERT_NE(quick_frames.sheet, nullptr);
-    EXPECT_FALSE(blends(quick_frames.sheet));
+    ASSERT_NE(twins.sheet, nullptr);
+    EXPECT_FALSE(blends(twins.sheet));
     EXPECT_TRUE(blends(sprites));
 
     // Every sprite of every screen, sorted by the sheet it is drawn from.
@@ -73,9 +73,9 @@ TEST(QuickFrames, TheBackgroundAndTheOpaqueTilesAreCopiedEverythingElseBlended) 
         render_frame(game);
         recording_blits = false;
         for (const BlitCall& call : blits) {
-            if (call.src == quick_frames.sheet) copied.insert(sprite_at(call.srcrect));
+            if (call.src == twins.sheet) copied.insert(sprite_at(call.srcrect));
             else if (call.src == sprites) blended.insert(sprite_at(call.srcrect));
-            else EXPECT_TRUE(call.src == quick_frames.background || call.src == help_image);
+            else EXPECT_TRUE(call.src == twins.background || call.src == help_image);
         }
     }
     const std::set<int> tiles{SPR_EMPTY, SPR_BLOCK, SPR_BLOCK + 1, SPR_BLOCK + 2, SPR_BLOCK + 3, SPR_BLOCK + 4, SPR_BLOCK + 5};
@@ -85,20 +85,20 @@ TEST(QuickFrames, TheBackgroundAndTheOpaqueTilesAreCopiedEverythingElseBlended) 
     for (int sprite : {int{SPR_CURSOR}, int{SPR_PROMPT}, int{SPR_POP10}, int{SPR_PAUSED}, SPR_DIGIT + 9, int{SPR_GAME_OVER}})
         EXPECT_EQ(blended.count(sprite), 1u) << "sprite " << sprite;
     for (int frame = 1; frame <= 5; ++frame) EXPECT_EQ(blended.count(SPR_BURST + frame - 1), 1u) << "burst frame " << frame;
-    release_quick_frames();
-    EXPECT_EQ(quick_frames.background, nullptr);
-    EXPECT_EQ(quick_frames.sheet, nullptr);
+    free_twins();
+    EXPECT_EQ(twins.background, nullptr);
+    EXPECT_EQ(twins.sheet, nullptr);
 }
 
 // Every screen of the game, a popup in flight and the quake's shaking
-// included, drawn the plain way (every picture blended, the window filled
-// first) and the quick way, each over a screen left full of different
+// included, drawn plainly (every picture blended, the window filled first)
+// and with the twins, each over a screen left full of different
 // rubbish: the same colour in every pixel. So too when copying leaves
 // something else in the screen's top byte than the library in use does (over
 // SDL 2 blending sets it and copying clears it), for the sprites blended over
-// copied pixels. Both layouts of the copying twins are tried on every library,
+// copied pixels. Both layouts of the twins are tried on every library,
 // not only the one it copies fastest.
-TEST(QuickFrames, QuickFramesShowThePlainOnesColoursInEveryPixel) {
+TEST(Twins, FramesWithTwinsShowThePlainDrawingsColoursInEveryPixel) {
     setup_screen();
     fake_sound_table();
     audio_on = 0;
@@ -120,8 +120,8 @@ TEST(QuickFrames, QuickFramesShowThePlainOnesColoursInEveryPixel) {
         for (TwinLayout layout : {TWIN_AS_PICTURE, TWIN_AS_SCREEN}) {
             SCOPED_TRACE(testing::Message() << library.name << ", layout " << int{layout});
             copy_blit_flip = library.copy_flip;
-            decide_quick_frames(layout);
-            const QuickFrames decided = quick_frames;
+            make_twins(layout);
+            const Twins decided = twins;
             // Otherwise there would be nothing to compare.
             ASSERT_NE(decided.background, nullptr);
             ASSERT_NE(decided.sheet, nullptr);
@@ -129,22 +129,22 @@ TEST(QuickFrames, QuickFramesShowThePlainOnesColoursInEveryPixel) {
                 Game* game = busy_board(scene.state);
                 game->shake = scene.shake;
                 for (int frame = 0; frame < 3; ++frame) {
-                    for (bool quick : {false, true}) {
-                        quick_frames = quick ? decided : QuickFrames{};
-                        std::memset(screen->pixels, quick ? 0xab : 0x5a, bytes);
+                    for (bool with_twins : {false, true}) {
+                        twins = with_twins ? decided : Twins{};
+                        std::memset(screen->pixels, with_twins ? 0xab : 0x5a, bytes);
                         frame_phase = frame * 6;
                         popup = Popup{160, 300, -6, -20, 10, 1};
                         srand(11 + frame);
                         render_frame(game);
-                        if (quick) continue;
+                        if (with_twins) continue;
                         for (int y = 0; y < SCREEN_HEIGHT; ++y)
                             std::memcpy(&pixel32(plain, 0, y), &pixel32(screen, 0, y), 4 * SCREEN_WIDTH);
                     }
                     EXPECT_EQ(colours_differ(screen, plain), "") << scene.name << ", frame " << frame;
                 }
             }
-            quick_frames = decided;
-            release_quick_frames();
+            twins = decided;
+            free_twins();
         }
     }
     copy_blit_flip = 0;

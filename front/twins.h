@@ -1,0 +1,33 @@
+// The twins: the pictures the art makes opaque (the background, the empty tile
+// and the blocks) copied with blending off, which render_frame copies instead
+// of blending the originals.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+// What render_frame may copy, with the very colours of the plain drawing
+// (every picture blended, the window filled first). Empty, the plain drawing,
+// until make_twins fills it at start-up.
+struct Twins {
+    SDL_Surface* background;  // the background with blending off: it covers the window, so the fill goes too
+    SDL_Surface* sheet;       // the sprite sheet with blending off, for the empty tile and the blocks; a
+                              // board that is not shaking then overwrites the background beneath it
+};
+extern Twins twins;
+
+// How a twin lays out its pixels. Classic SDL 1.2 copies these short rows
+// fastest from the picture's own format (between two surfaces of the
+// screen's format it moves them with rep movs, several times slower). SDL 1.2
+// over SDL 2 copies a twin in the screen's format a row at a time as one
+// block, and converts every pixel of one in the picture's format.
+enum TwinLayout : uint8_t { TWIN_AS_PICTURE, TWIN_AS_SCREEN };
+
+// The layout the SDL in use copies fastest.
+TwinLayout fastest_twin_layout();
+
+// Fills twins for the loaded screen and pictures, and frees what an earlier call made.
+void make_twins(TwinLayout layout = fastest_twin_layout());
+// Frees the twins and returns render_frame to the plain drawing.
+void free_twins();
