@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "assets.h"
+#include "display.h"
 #include "drawing_defaults.h"
 #include "game.h"
 #include "input.h"
@@ -18,7 +19,9 @@
 
 int main() {
     ask_for_software_drawing();
+    ask_for_a_desktop_display();
     SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE);
+    keep_to_a_desktop_display();
     quit_sdl_at_exit();
     SDL_WM_SetCaption("Game", "Game");
     set_window_icon();

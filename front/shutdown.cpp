@@ -5,12 +5,18 @@
 // process, and SIGTERM does not do it, since SDL 2 has taken that signal. So
 // the exit that runs SDL_Quit first sets an alarm that ends the process. It
 // also stops the clock, whose ticks must not outlive the libraries.
+// An exit that Xlib forces, from inside SDL, when its server has gone does not
+// shut SDL down at all: SDL_Quit would talk to the dead server (Xlib then calls
+// exit a second time, or SDL 2 spins), and it tears the libraries down under
+// threads that still run (over SDL 3 a tick of the timer thread has aborted the
+// process there). Such an exit ends the process at once, as a kill would.
 #include "shutdown.h"
 
 #include <SDL.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -19,11 +25,16 @@ namespace {
 constexpr unsigned SHUTDOWN_SECONDS = 5;
 
 volatile sig_atomic_t exit_status = 1;
+volatile sig_atomic_t display_gone = 0;
 SDL_TimerID exit_clock{};  // a pointer here, a number in the browser's SDL
 
 void end_now(int) { _exit(exit_status); }
 
 void guard_shutdown() {
+    if (display_gone) {
+        std::fflush(nullptr);  // what the game said on standard output before
+        _exit(exit_status);
+    }
     std::signal(SIGALRM, end_now);
     alarm(SHUTDOWN_SECONDS);
     // sdl12-compat's SDL_Quit leaves SDL 2's timer thread running: a tick that
@@ -42,3 +53,5 @@ void quit_sdl_at_exit() {
 void stop_clock_at_exit(SDL_TimerID clock) { exit_clock = clock; }
 
 void exiting_with(int status) { exit_status = status; }
+
+void display_lost() { display_gone = 1; }
