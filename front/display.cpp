@@ -29,9 +29,10 @@ bool named(const char* variable) {
     return value != nullptr && value[0] != '\0';
 }
 
-// The SDL 1.2 of a desktop: classic 1.2.15, or sdl12-compat, which numbers itself 1.2.50 and on.
-bool sdl_1_2() { return SDL_Linked_Version()->major == 1 && SDL_Linked_Version()->minor == 2; }
-bool over_sdl2() { return SDL_Linked_Version()->patch >= 50; }
+// A desktop's SDL 1.2: SDL 1.2.15 itself, or sdl12-compat, which numbers itself 1.2.50 and on
+// (the browser's SDL calls itself 1.3 and has a page, not a desktop).
+bool desktop_sdl() { return SDL_Linked_Version()->major == 1 && SDL_Linked_Version()->minor == 2; }
+bool classic_sdl() { return desktop_sdl() && SDL_Linked_Version()->patch < 50; }
 
 // Xlib tells its I/O error handler first, then prints the loss and calls exit(1), which would run
 // SDL_Quit on a connection that is gone.
@@ -58,19 +59,18 @@ void ask_for_a_desktop_display() {
     // SDL 3 reads the second name.
     player_chose_driver = named("SDL_VIDEODRIVER") || named("SDL_VIDEO_DRIVER");
     // SDL 1.2.15's fallback can end the process inside SDL_Init, too early for any check: X11 is
-    // its one desktop driver, so it is asked for by name. Over SDL 2 and 3 the libraries keep
-    // their own order of X11 and Wayland, which the check after SDL_Init leaves alone.
-    if (!player_chose_driver && sdl_1_2() && !over_sdl2()) setenv("SDL_VIDEODRIVER", "x11", 1);
+    // its one desktop driver, so it is asked for by name. SDL 2 and 3 keep their own choice
+    // between X11 and Wayland (SDL 3's depends on what the compositor offers), checked once made.
+    if (!player_chose_driver && classic_sdl()) setenv("SDL_VIDEODRIVER", "x11", 1);
 }
 
 void keep_to_a_desktop_display() {
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
     char driver[32] = "";
-    if (SDL_VideoDriverName(driver, sizeof driver) == nullptr) return;
+    if (SDL_GetVideoSurface() == nullptr || SDL_VideoDriverName(driver, sizeof driver) == nullptr) return;
     const bool x11 = std::strcmp(driver, "x11") == 0;
-    if (!player_chose_driver && sdl_1_2() && !x11 && std::strcmp(driver, "wayland") != 0) {
-        // SDL_SetVideoMode may start video again: then only on a desktop's display.
-        setenv("SDL_VIDEODRIVER", "x11,wayland", 1);
+    if (!player_chose_driver && desktop_sdl() && !x11 && std::strcmp(driver, "wayland") != 0) {
+        // A window that nobody sees is taken away again, and with it video: the first picture
+        // then finds no video mode set.
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return;
     }

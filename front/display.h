@@ -8,7 +8,8 @@
 // Before SDL_Init: the libraries read their driver as they start.
 void ask_for_a_desktop_display();
 
-// Right after SDL_Init: without a desktop display the window then cannot be
-// opened, and the first picture says so; on X11 the loss of the server is
-// watched for from here on.
+// Right after SDL_SetVideoMode (which starts video itself where SDL_Init gave
+// up early, as sdl12-compat's does without an audio device): a window on a
+// driver that shows nothing is taken away, so that the first picture finds no
+// video mode set; on X11 the loss of the server is watched for from here on.
 void keep_to_a_desktop_display();

@@ -21,11 +21,11 @@ int main() {
     ask_for_software_drawing();
     ask_for_a_desktop_display();
     SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE);
-    keep_to_a_desktop_display();
     quit_sdl_at_exit();
     SDL_WM_SetCaption("Game", "Game");
     set_window_icon();
     screen = SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0);
+    keep_to_a_desktop_display();
     SDL_EnableKeyRepeat(100, 40);
     load_pictures();
     decide_quick_frames();

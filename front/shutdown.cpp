@@ -1,15 +1,15 @@
-// Over SDL 2, SDL_Quit can wait for ever. When the X server goes away under
-// a running game (the player's session ends, say), Xlib calls exit(1), and
-// SDL's shutdown then waits for the window to be unmapped on a connection that
-// can no longer tell it: a core spins at full speed until someone kills the
-// process, and SIGTERM does not do it, since SDL 2 has taken that signal. So
-// the exit that runs SDL_Quit first sets an alarm that ends the process. It
-// also stops the clock, whose ticks must not outlive the libraries.
-// An exit that Xlib forces, from inside SDL, when its server has gone does not
-// shut SDL down at all: SDL_Quit would talk to the dead server (Xlib then calls
-// exit a second time, or SDL 2 spins), and it tears the libraries down under
-// threads that still run (over SDL 3 a tick of the timer thread has aborted the
-// process there). Such an exit ends the process at once, as a kill would.
+// Over SDL 2, SDL_Quit can wait for ever: on a display that stops answering
+// it waits for the window to be unmapped, a core spinning at full speed until
+// someone kills the process (SIGTERM does not do it, since SDL 2 has taken
+// that signal). So the exit that runs SDL_Quit first sets an alarm that ends
+// the process. It also stops the clock, whose ticks must not outlive the
+// libraries.
+// An exit that Xlib forces from inside SDL when its server has gone (the
+// player's session ends, say) does not shut SDL down at all: SDL_Quit would
+// talk to the dead server (Xlib then reports the loss a second time, or SDL 2
+// spins) and tear the libraries down under threads that still run (over SDL 3
+// a tick of the timer thread has aborted the process there). That exit ends
+// the process at once, as a kill would, with what the game printed flushed.
 #include "shutdown.h"
 
 #include <SDL.h>
