@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "assets.h"
+#include "display.h"
 #include "drawing_defaults.h"
 #include "game.h"
 #include "loop.h"
@@ -16,11 +17,13 @@
 
 int main() {
     ask_for_software_drawing();
+    ask_for_a_desktop_display();
     SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE);
     quit_sdl_at_exit();
     SDL_WM_SetCaption("Game", "Game");
     set_window_icon();
     screen = SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0);
+    keep_to_a_desktop_display();
     SDL_EnableKeyRepeat(100, 40);
     load_pictures();
     make_twins();

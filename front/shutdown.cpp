@@ -1,16 +1,22 @@
-// Over SDL 2, SDL_Quit can wait for ever. When the X server goes away under
-// a running game (the player's session ends, say), Xlib calls exit(1), and
-// SDL's shutdown then waits for the window to be unmapped on a connection that
-// can no longer tell it: a core spins at full speed until someone kills the
-// process, and SIGTERM does not do it, since SDL 2 has taken that signal. So
-// the exit that runs SDL_Quit first sets an alarm that ends the process. It
-// also stops the clock, whose ticks must not outlive the libraries.
+// Over SDL 2, SDL_Quit can wait for ever: on a display that stops answering
+// it waits for the window to be unmapped, a core spinning at full speed until
+// someone kills the process (SIGTERM does not do it, since SDL 2 has taken
+// that signal). So the exit that runs SDL_Quit first sets an alarm that ends
+// the process. It also stops the clock, whose ticks must not outlive the
+// libraries.
+// An exit that Xlib forces from inside SDL when its server has gone (the
+// player's session ends, say) does not shut SDL down at all: SDL_Quit would
+// talk to the dead server (Xlib then reports the loss a second time, or SDL 2
+// spins) and tear the libraries down under threads that still run (over SDL 3
+// a tick of the timer thread has aborted the process there). That exit ends
+// the process at once, as a kill would, with what the game printed flushed.
 #include "shutdown.h"
 
 #include <SDL.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -19,11 +25,16 @@ namespace {
 constexpr unsigned SHUTDOWN_SECONDS = 5;
 
 volatile sig_atomic_t exit_status = 1;
+volatile sig_atomic_t display_gone = 0;
 SDL_TimerID exit_clock{};  // a pointer here, a number in the browser's SDL
 
 void end_now(int) { _exit(exit_status); }
 
 void guard_shutdown() {
+    if (display_gone) {
+        std::fflush(nullptr);  // what the game said on standard output before
+        _exit(exit_status);
+    }
     std::signal(SIGALRM, end_now);
     alarm(SHUTDOWN_SECONDS);
     // sdl12-compat's SDL_Quit leaves SDL 2's timer thread running: a tick that
@@ -42,3 +53,5 @@ void quit_sdl_at_exit() {
 void stop_clock_at_exit(SDL_TimerID clock) { exit_clock = clock; }
 
 void record_exit_status(int status) { exit_status = status; }
+
+void display_lost() { display_gone = 1; }

@@ -1,5 +1,6 @@
-// Ending the process: the clock stopped and SDL shut down on every exit, and a
-// shutdown that never returns still ending the process a few seconds later.
+// Ending the process: the clock stopped and SDL shut down on every exit but one
+// forced by a display that has gone, and a shutdown that never returns still
+// ending the process a few seconds later.
 #pragma once
 
 #include <SDL.h>
@@ -14,3 +15,8 @@ void stop_clock_at_exit(SDL_TimerID clock);
 // The status the process is about to end with, for the guard to end it with
 // too; exits that do not say (the game's failures and Xlib's) end with 1.
 void record_exit_status(int status);
+
+// The display has gone and the library is about to end the process: that exit
+// then ends it at once, without the shutdown, which would work on a connection
+// that no longer answers.
+void display_lost();

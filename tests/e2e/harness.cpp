@@ -27,7 +27,7 @@ static std::vector<char*> argv_of(const std::vector<std::string>& args) {
     return argv;
 }
 
-Xserver start_xvfb() {
+Xserver start_xvfb(const std::vector<std::string>& extra_args) {
     int fds[2];
     if (pipe(fds) != 0) std::abort();
     const pid_t pid = fork();
@@ -37,8 +37,9 @@ Xserver start_xvfb() {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        const std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                            "1024x768x24", "-nolisten", "tcp", "-noreset"};
+        std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                      "1024x768x24", "-nolisten", "tcp", "-noreset"};
+        args.insert(args.end(), extra_args.begin(), extra_args.end());
         execvp("Xvfb", argv_of(args).data());
         _exit(127);
     }

@@ -12,8 +12,8 @@
 struct Xserver { pid_t pid; std::string display; };
 struct GameRun { pid_t pid; std::string out_path; std::string err_path; };
 
-// A fresh Xvfb on a free display, 1024x768x24, never resetting.
-Xserver start_xvfb();
+// A fresh Xvfb on a free display, 1024x768x24, never resetting, with these arguments besides.
+Xserver start_xvfb(const std::vector<std::string>& extra_args = {});
 // The test process's private runtime directory, as a desktop session gives every program one (SDL 3 looks
 // for a Wayland display there before it tries X11): made with mode 0700 on first use, removed when the test ends.
 const std::string& runtime_dir();

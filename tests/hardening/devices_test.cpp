@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "hardening.h"
 #include "xwin.h"
@@ -46,6 +49,74 @@ TEST(Devices, NoDisplayEndsAtTheFirstPictureWithItsMessage) {
         EXPECT_EQ(read_file(run.out_path), "");
         fs::remove_all(dir);
     }
+}
+
+// An authority file with one cookie, which the game is not given: the server refuses it.
+std::string cookie_file(const std::string& dir) {
+    const std::string path = dir + "/authority";
+    std::ofstream out(path, std::ios::binary);
+    auto field = [&out](const std::string& bytes) {
+        out.put(static_cast<char>(bytes.size() >> 8)).put(static_cast<char>(bytes.size() & 0xff)) << bytes;
+    };
+    out.put('\xff').put('\xff');  // any address
+    field("");
+    field("");  // any display number
+    field("MIT-MAGIC-COOKIE-1");
+    field("0123456789abcdef");
+    return path;
+}
+
+// Where the player names no video driver the libraries pick one, and each has a fallback for an
+// X server it cannot reach: SDL 1.2.15 a terminal library (text art on a terminal, or that library's
+// own error), SDL 2 a driver that shows nothing while the game plays on. The game ends instead, as
+// for any window that cannot be opened, the same on every library. What a library says of the
+// display beside the game's words (Xlib's "Authorization required") is its own.
+TEST(Devices, AnUnreachableDisplayEndsAtTheFirstPictureWithItsMessage) {
+    const std::string auth_dir = temp_dir("refusing");
+    Xserver refusing = start_xvfb({"-auth", cookie_file(auth_dir)});
+    ASSERT_GT(refusing.pid, 0);
+    struct Case { std::string name; std::vector<std::string> env; };
+    const std::vector<Case> cases{
+        // A terminal, as over ssh, is where SDL 1.2.15 would draw the game as text.
+        {"no DISPLAY", {"TERM=xterm", "SDL_AUDIODRIVER=dummy"}},
+        {"DISPLAY naming no server", {"DISPLAY=" + dead_display(), "SDL_AUDIODRIVER=dummy"}},
+        {"an X server that refuses the game", {"DISPLAY=" + refusing.display, "SDL_AUDIODRIVER=dummy"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = temp_dir("unreachable");
+        GameRun run = start_game(VELTO_BINARY, c.env, dir);
+        const int status = wait_exit(run.pid, 30000);
+        if (status == -1) stop(run.pid);
+        EXPECT_TRUE(exited_with(status, 1)) << describe(status);
+        const std::string err = read_file(run.err_path);
+        EXPECT_EQ(game_lines(err), "Can't convert image to display format: No video mode has been set\n") << err;
+        EXPECT_EQ(read_file(run.out_path), "");
+        fs::remove_all(dir);
+    }
+    stop(refusing.pid);
+    fs::remove_all(auth_dir);
+}
+
+// Xlib's report of a lost server: "XIO:  fatal IO error ..." (with a second line of figures), or
+// "X connection to :N broken ..." when the loss showed as a broken pipe.
+int x_loss_reports(const std::string& text) {
+    std::istringstream lines(text);
+    std::string line;
+    int reports = 0;
+    while (std::getline(lines, line))
+        if (line.rfind("XIO: ", 0) == 0 || (line.rfind("X connection to ", 0) == 0 && line.find(" broken") != std::string::npos))
+            ++reports;
+    return reports;
+}
+
+// From /proc: whether the process ignores the signal.
+bool ignores(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigIgn:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+    return false;
 }
 
 struct AudioCase { std::string name; std::vector<std::string> env; };
@@ -89,9 +160,12 @@ TEST(Devices, AudioThatCannotBeOpenedLeavesASilentGame) {
 }
 
 // The X server goes away under a running game, as when the player's session
-// ends: Xlib ends the process with status 1, and SDL's shutdown must not keep
-// it alive (over SDL 2 it can wait for ever on the lost connection, in about
-// one of four tries here, so there are several).
+// ends: Xlib reports it once and ends the process with status 1. SDL is not
+// shut down on the dead connection (over SDL 2 that shutdown could wait for
+// ever, in about one of four tries, and Xlib reported the loss a second time
+// from inside it over SDL 2 and 3, so there are several tries). A write to the
+// closed socket must fail, not kill the game with SIGPIPE before Xlib can say
+// what happened, so the game ignores that signal.
 TEST(Devices, AnXServerThatGoesAwayEndsTheGame) {
     for (int attempt = 1; attempt <= 6; ++attempt) {
         SCOPED_TRACE(testing::Message() << "attempt " << attempt);
@@ -102,11 +176,14 @@ TEST(Devices, AnXServerThatGoesAwayEndsTheGame) {
         bool drawn = false;
         EXPECT_NE(find_drawn_window(server.display, "Game", 30000, &drawn), 0u) << read_file(run.err_path);
         EXPECT_TRUE(drawn) << "the game runs";
+        EXPECT_TRUE(ignores(run.pid, SIGPIPE));
         close_server(server);
         const int status = wait_exit(run.pid, 30000);
         if (status == -1) stop(run.pid);
         EXPECT_TRUE(exited_with(status, 1)) << describe(status);
-        EXPECT_EQ(game_lines(read_file(run.err_path)), "") << "the loss is Xlib's to report";
+        const std::string err = read_file(run.err_path);
+        EXPECT_EQ(game_lines(err), "") << "the loss is Xlib's to report";
+        EXPECT_EQ(x_loss_reports(err), 1) << err;
         fs::remove_all(dir);
     }
 }
@@ -114,7 +191,8 @@ TEST(Devices, AnXServerThatGoesAwayEndsTheGame) {
 // SDL's shutdown that never returns, on every library (the preloaded shim): the guard in front
 // of it must end the game, with the status the game was leaving with. Registered behind
 // SDL_Quit, the guard would never run and the game would never end; after Escape the game
-// leaves with 0, after the X server goes away with Xlib's 1. The clock is stopped before.
+// leaves with 0, and the clock is stopped before. After the X server goes away the game
+// leaves with Xlib's 1 without entering the shutdown at all.
 TEST(Devices, AShutdownThatNeverReturnsStillEndsWithTheGamesStatus) {
     struct Case { const char* name; bool lose_x; int status; };
     for (const Case& c : {Case{"Escape", false, 0}, Case{"X server gone", true, 1}}) {
@@ -137,9 +215,13 @@ TEST(Devices, AShutdownThatNeverReturnsStillEndsWithTheGamesStatus) {
         const int status = wait_exit(run.pid, 30000);
         if (status == -1) stop(run.pid);
         EXPECT_TRUE(exited_with(status, c.status)) << describe(status);
-        EXPECT_TRUE(fs::exists(dir + "/sdl_quit_entered")) << "the game never reached its shutdown";
-        // A tick that fired while the libraries are unloaded would call into one that is gone.
-        EXPECT_EQ(read_file(dir + "/sdl_quit_entered"), "clock stopped\n");
+        if (c.lose_x) {
+            EXPECT_FALSE(fs::exists(dir + "/sdl_quit_entered")) << "SDL was shut down on a dead display";
+        } else {
+            EXPECT_TRUE(fs::exists(dir + "/sdl_quit_entered")) << "the game never reached its shutdown";
+            // A tick that fired while the libraries are unloaded would call into one that is gone.
+            EXPECT_EQ(read_file(dir + "/sdl_quit_entered"), "clock stopped\n");
+        }
         if (!c.lose_x) close_server(server);
         fs::remove_all(dir);
     }

@@ -1,0 +1,15 @@
+// Which display the game opens its window on, and what happens when it goes:
+// where the player has named no video driver, only a desktop's (X11, or
+// Wayland where SDL 2 or 3 lies beneath), never a library's fallback that shows
+// nothing or draws in the terminal; and an X server that goes away ends the game
+// at once, without SDL shutting down on the dead connection.
+#pragma once
+
+// Before SDL_Init: the libraries read their driver as they start.
+void ask_for_a_desktop_display();
+
+// Right after SDL_SetVideoMode (which starts video itself where SDL_Init gave
+// up early, as sdl12-compat's does without an audio device): a window on a
+// driver that shows nothing is taken away, so that the first picture finds no
+// video mode set; on X11 the loss of the server is watched for from here on.
+void keep_to_a_desktop_display();
