@@ -206,7 +206,7 @@ var Module = (function() {
     onEnd: ended,
     onAbort: function(what) {
       lastError = String(what);
-      if (Module.velto) Module.velto.end(-1);
+      if (Module.velto) Module.velto.end();
       ended(-1);
     },
     // The effects and music are decoded by Web Audio from the files themselves (load.js).
