@@ -180,22 +180,30 @@ var Module = (function() {
   }
   if (fromDisk) fetch('files.js').catch(fromDiskRefused);
 
-  // After one visit the page plays offline. A new release is fetched whole in
-  // the background; it takes over at once while the page is untouched and it
-  // is the only one open (sw.js checks that), else at the next visit.
-  if ('serviceWorker' in navigator && !fromDisk) {
-    navigator.serviceWorker.register('sw.js').then(function(registration) {
-      registration.addEventListener('updatefound', function() {
-        var coming = registration.installing;
-        coming.addEventListener('statechange', function() {
-          if (coming.state === 'installed' && navigator.serviceWorker.controller && !Module.gestured) coming.postMessage('take-over');
-        });
-      });
-    }, function(error) { console.warn('No offline copy: ' + error); });
+  // After one visit the page plays offline. The copy is made once the game
+  // runs, so that its requests neither slow the start nor miss the browser's
+  // cache. A new release is fetched whole in the background; it takes over at
+  // once while the page is untouched and the only one open (sw.js checks
+  // that), else at the next visit.
+  function keepOffline() {
+    if (!('serviceWorker' in navigator) || fromDisk) return;
     var hadController = !!navigator.serviceWorker.controller;
     navigator.serviceWorker.addEventListener('controllerchange', function() {
       if (hadController && !Module.gestured) location.reload();
     });
+    // The browser may have begun fetching a new release on its own by now.
+    var follow = function(coming) {
+      if (!coming) return;
+      var installed = function() {
+        if (coming.state === 'installed' && hadController && !Module.gestured) coming.postMessage('take-over');
+      };
+      coming.addEventListener('statechange', installed);
+      installed();
+    };
+    navigator.serviceWorker.register('sw.js').then(function(registration) {
+      follow(registration.waiting || registration.installing);
+      registration.addEventListener('updatefound', function() { follow(registration.installing); });
+    }, function(error) { console.warn('No offline copy: ' + error); });
   }
 
   return {
@@ -211,5 +219,6 @@ var Module = (function() {
     },
     // The effects and music are decoded by Web Audio from the files themselves (load.js).
     noAudioDecoding: true,
+    postRun: [keepOffline],
   };
 })();
