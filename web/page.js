@@ -128,18 +128,15 @@ var Module = (function() {
 
   // Browsers play sound only after a gesture (a key, a click, the end of a
   // tap): each one resumes the audio until it runs, and goes on to the game.
+  var gestures = ['keydown', 'mousedown', 'pointerup', 'touchend', 'click'];
   function unlock() {
     Module.gestured = true;
     if (!Module.velto) return;
     Module.velto.resumeAudio();
     if (Module.velto.audioState() !== 'running') return;
-    ['keydown', 'mousedown', 'pointerup', 'touchend', 'click'].forEach(function(type) {
-      window.removeEventListener(type, unlock, true);
-    });
+    gestures.forEach(function(type) { window.removeEventListener(type, unlock, true); });
   }
-  ['keydown', 'mousedown', 'pointerup', 'touchend', 'click'].forEach(function(type) {
-    window.addEventListener(type, unlock, true);
-  });
+  gestures.forEach(function(type) { window.addEventListener(type, unlock, true); });
 
   function say(why, lines, detail) {
     reason = why;

@@ -1,8 +1,9 @@
 // The platform layer: what the SDL 1.2 of emscripten lacks, or does otherwise
 // than the desktop's, supplied so that the game's own sources run unchanged.
 // Each function here replaces (or adds) the SDL call of the same name; the
-// line above each says why. `velto` is the page's view of the game's clock,
-// frames, sound and end (Module.velto), which page.js and the tests read.
+// line above each says why, and web/README.md has the facts behind it.
+// `velto` is the page's view of the game's clock, frames, sound and end
+// (Module.velto), which page.js and the tests read.
 mergeInto(LibraryManager.library, {
   $velto__deps: ['$SDL', '$Asyncify'],
   $velto__postset: 'velto.install();',
@@ -87,7 +88,7 @@ mergeInto(LibraryManager.library, {
     // The browser's SDL turns a touch into a button press where the pointer
     // last was, with no motion to the finger first. Here one finger is the
     // pointer with its button held: it points, then presses, and its motions
-    // move the pointer; other fingers do nothing (web/README.md, "Touch").
+    // move the pointer; other fingers do nothing.
     finger: null,      // the pointing finger's identifier
     touch: function(event) {
       event.preventDefault();
