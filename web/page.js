@@ -39,6 +39,7 @@ var Module = (function() {
       var freeH = shown && !side ? h - ch - GAP - EDGE : h;
       var k = Math.min(freeW * ratio / W, freeH * ratio / H);
       if (k >= 1) k = Math.floor(k);
+      if (side && ch > h) k = 0;  // a column taller than the window
       if (!best || k > best.k || (k === best.k && side && w > h))
         best = { k: k, side: side, cw: cw, ch: ch, columns: columns };
     };
@@ -50,6 +51,7 @@ var Module = (function() {
     if (shown) {
       measure(false, 'repeat(3, minmax(0, 1fr))', Math.max(0, Math.min(w - 2 * EDGE, 336)));
       measure(true, '1fr', 120);
+      measure(true, '1fr 1fr', 232);
       controls.style.gridTemplateColumns = best.columns;
       controls.style.width = best.cw + 'px';
     } else {
