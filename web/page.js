@@ -39,7 +39,7 @@ var Module = (function() {
       var freeH = shown && !side ? h - ch - GAP - EDGE : h;
       var k = Math.min(freeW * ratio / W, freeH * ratio / H);
       if (k >= 1) k = Math.floor(k);
-      if (side && ch > h) k = 0;  // a column taller than the window
+      if ((side && ch > h) || k < 0) k = 0;  // a column taller than the window, or no room
       if (!best || k > best.k || (k === best.k && side && w > h))
         best = { k: k, side: side, cw: cw, ch: ch, columns: columns };
     };
@@ -57,6 +57,8 @@ var Module = (function() {
     } else {
       consider(false, 0, 0, '');
     }
+    // No room for the controls and any picture at all: the picture takes the window.
+    if (best.k <= 0) best = { k: Math.min(w * ratio / W, h * ratio / H), side: false, cw: best.cw, ch: 0, columns: best.columns };
     var k = best.k;
     // Places in device pixels, turned into CSS pixels at the end.
     var pw = W * k, ph = H * k;
@@ -93,7 +95,8 @@ var Module = (function() {
     }
     return at;
   }
-  function exact(x) { return Math.abs(x - Math.round(x)) < 1e-6; }
+  // Within a thousandth: zoomed, Chromium's ratio is a float's (1.100000023841858 at 110 %).
+  function exact(x) { return Math.abs(x - Math.round(x)) < 1e-3; }
 
   // Browser zoom and a move to another screen change the ratio, at times with
   // no resize: a query for the present ratio says when it stops matching.
