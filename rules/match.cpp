@@ -13,7 +13,7 @@ void scan_line(Game* game, Cell* first) {
     int run = 1;
     for (int i = 1; i <= length; ++i) {
         const Cell& previous = first[(i - 1) * stride];
-        // Only the cell being added must be intact and resting: the first cell
+        // Only the cell being added must be neither bursting nor falling: the first cell
         // of a run is compared by colour alone.
         if (i < length) {
             const Cell& current = first[i * stride];
