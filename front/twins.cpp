@@ -22,9 +22,21 @@ static SDL_Surface* copying_twin(SDL_Surface* picture, TwinLayout layout) {
     return twin;
 }
 
+// Drawn in the screen's own format, as a frame is, then laid out like the other twins.
+static SDL_Surface* title_twin(TwinLayout layout) {
+    SDL_Surface* drawn = SDL_DisplayFormat(background);
+    if (drawn == nullptr) return nullptr;
+    draw_title_twin(drawn);
+    SDL_Surface* twin = layout == TWIN_AS_SCREEN ? drawn : SDL_ConvertSurface(drawn, sprites->format, sprites->flags);
+    if (twin != drawn) SDL_FreeSurface(drawn);
+    if (twin != nullptr) SDL_SetAlpha(twin, 0, SDL_ALPHA_OPAQUE);
+    return twin;
+}
+
 void free_twins() {
     SDL_FreeSurface(twins.background);
     SDL_FreeSurface(twins.sheet);
+    SDL_FreeSurface(twins.title);
     twins = Twins{};
 }
 
@@ -35,4 +47,5 @@ void make_twins(TwinLayout layout) {
     if (screen->format->BytesPerPixel != 4) return;
     twins.background = copying_twin(background, layout);
     twins.sheet = copying_twin(sprites, layout);
+    twins.title = title_twin(layout);
 }
