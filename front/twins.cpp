@@ -15,7 +15,7 @@ TwinLayout fastest_twin_layout() {
     return SDL_Linked_Version()->patch >= 50 ? TWIN_AS_SCREEN : TWIN_AS_PICTURE;
 }
 
-static SDL_Surface* copying_twin(SDL_Surface* picture, TwinLayout layout) {
+SDL_Surface* copying_twin(SDL_Surface* picture, TwinLayout layout) {
     SDL_Surface* twin = layout == TWIN_AS_SCREEN ? SDL_DisplayFormat(picture)
                                                  : SDL_ConvertSurface(picture, picture->format, picture->flags);
     if (twin != nullptr) SDL_SetAlpha(twin, 0, SDL_ALPHA_OPAQUE);

@@ -20,15 +20,18 @@ struct Twins {
 };
 extern Twins twins;
 
-// How a twin lays out its pixels. Classic SDL 1.2 copies these short rows
-// fastest from the picture's own format (between two surfaces of the
-// screen's format it moves them with rep movs, several times slower). SDL 1.2
-// over SDL 2 copies a twin in the screen's format a row at a time as one
-// block, and converts every pixel of one in the picture's format.
+// How a twin lays out its pixels. Classic SDL 1.2 copies its rows, a tile's
+// or the whole window's, fastest from the picture's own format (between two
+// surfaces of the screen's format it moves them with rep movs, several times
+// slower). SDL 1.2 over SDL 2 copies a twin in the screen's format a row at a
+// time as one block, and converts every pixel of one in the picture's format.
 enum TwinLayout : uint8_t { TWIN_AS_PICTURE, TWIN_AS_SCREEN };
 
 // The layout the SDL in use copies fastest.
 TwinLayout fastest_twin_layout();
+// A copy of an opaque picture with blending off, in the layout given; the
+// full-redraw floor (bench/floor.cpp) copies the background's.
+SDL_Surface* copying_twin(SDL_Surface* picture, TwinLayout layout);
 
 // Fills twins for the loaded screen and pictures, and frees what an earlier call made.
 void make_twins(TwinLayout layout = fastest_twin_layout());
