@@ -1,5 +1,8 @@
 // Where the game's files live. VELTO_DATADIR is given by the build (with a trailing
 // slash): this one file is compiled once for each place a binary looks in.
+#include <array>
+#include <cstddef>
+
 #include "assets.h"
 #include "sound.h"
 
@@ -13,12 +16,29 @@ const char background_path[] = VELTO_DATADIR "img/background.png";
 const char help_path[] = VELTO_DATADIR "img/help.png";
 const char music_path[] = VELTO_DATADIR "mp3/track-01.mp3";
 
-// In loading order.
-SoundSlot sounds[SOUND_COUNT] = {
-    {VELTO_DATADIR "wav/start.wav", nullptr},     {VELTO_DATADIR "wav/explode.wav", nullptr},
-    {VELTO_DATADIR "wav/new_block.wav", nullptr}, {VELTO_DATADIR "wav/fall.wav", nullptr},
-    {VELTO_DATADIR "wav/score.wav", nullptr},     {VELTO_DATADIR "wav/bonus.wav", nullptr},
-    {VELTO_DATADIR "wav/bonus2.wav", nullptr},    {VELTO_DATADIR "wav/hurry.wav", nullptr},
-    {VELTO_DATADIR "wav/pause.wav", nullptr},     {VELTO_DATADIR "wav/game_over.wav", nullptr},
-    {VELTO_DATADIR "wav/earthquake.wav", nullptr},
-};
+// The effects' full paths, joined at compile time from the files the sound
+// table names (sound.h); a file name too long for its room stops the build.
+constexpr char wav_dir[] = VELTO_DATADIR "wav/";
+struct EffectPath { char text[sizeof wav_dir + 32]; };
+
+constexpr EffectPath effect_path(const char* file) {
+    EffectPath path{};
+    size_t n = 0;
+    for (const char* part : {static_cast<const char*>(wav_dir), file})
+        for (const char* c = part; *c != '\0'; ++c) path.text[n++] = *c;
+    return path;
+}
+
+constexpr std::array<EffectPath, SOUND_COUNT> join_effect_paths() {
+    std::array<EffectPath, SOUND_COUNT> paths{};
+    for (int i = 0; i < SOUND_COUNT; ++i) paths[i] = effect_path(effects[i].file);
+    return paths;
+}
+constexpr std::array<EffectPath, SOUND_COUNT> effect_paths = join_effect_paths();
+
+constexpr std::array<SoundSlot, SOUND_COUNT> unloaded_sounds() {
+    std::array<SoundSlot, SOUND_COUNT> slots{};
+    for (int i = 0; i < SOUND_COUNT; ++i) slots[i] = SoundSlot{effect_paths[i].text, nullptr};
+    return slots;
+}
+constinit std::array<SoundSlot, SOUND_COUNT> sounds = unloaded_sounds();

@@ -1,7 +1,5 @@
-// velto: start-up in its fixed order, the clock, and the one event loop that
-// feeds the game, draws a frame after every tick and nowhere else, and quits.
-#include "main.h"
-
+// velto: start-up in its fixed order, then the one event loop (loop.cpp) until
+// the player quits.
 #include <SDL.h>
 
 #include <cstdlib>
@@ -9,7 +7,7 @@
 #include "assets.h"
 #include "drawing_defaults.h"
 #include "game.h"
-#include "input.h"
+#include "loop.h"
 #include "render.h"
 #include "shutdown.h"
 #include "sink.h"
@@ -35,32 +33,4 @@ int main() {
     while (SDL_WaitEvent(&event) != 0) handle_event(game, &event);
     exiting_with(0);
     return 0;
-}
-
-// The clock. Its ticks go through the loop's queue like the player's input, so the game
-// takes both in the order they came, and only a tick draws a frame.
-Uint32 on_timer(Uint32 interval, void*) {
-    SDL_Event event{};
-    event.user.type = SDL_USEREVENT;
-    event.user.code = 0;
-    SDL_PushEvent(&event);  // a tick that cannot be queued is simply lost
-    return interval;
-}
-
-void handle_event(Game* game, const SDL_Event* event) {
-    Action action{};
-    switch (translate_event(event, &action)) {
-        case OUTCOME_IGNORED: break;
-        case OUTCOME_ACTION: game_apply(game, &action); break;
-        case OUTCOME_TICK:
-            game_apply(game, &action);
-            render_frame(game);
-            break;
-        case OUTCOME_QUIT:
-            exiting_with(0);
-            std::exit(0);
-        case OUTCOME_VOLUME_DOWN: music_volume_down(); break;
-        case OUTCOME_VOLUME_UP: music_volume_up(); break;
-        case OUTCOME_MUTE: music_mute(); break;
-    }
 }

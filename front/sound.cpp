@@ -1,5 +1,5 @@
 // The sound: the audio device, the music and its volume, and loading the
-// effects. Which effect an event plays is the sink's choice (sink.cpp).
+// effects the sound table names (sound.h).
 #include "sound.h"
 
 #include <SDL_mixer.h>
@@ -12,7 +12,7 @@ uint8_t audio_on = 0;
 // Kept for the whole process: the mixer plays it on a loop.
 static Mix_Music* music = nullptr;
 
-// Half the mixer's range: the player can go ten steps either way from here.
+// Half the mixer's range: seven steps of 10 either way reach silence or full volume.
 constexpr int MUSIC_START_VOLUME = 64;
 constexpr int MUSIC_VOLUME_STEP = 10;
 

@@ -1,5 +1,5 @@
 // Actions: every change to a game from outside comes through game_apply.
-#include "events.h"
+#include "emit.h"
 #include "game.h"
 
 namespace {

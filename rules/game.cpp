@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "events.h"
+#include "emit.h"
 #include "game.h"
 
 Game* game_create() {

@@ -1,5 +1,5 @@
 // Matching and scoring: runs of three or more of a colour burst and score.
-#include "events.h"
+#include "emit.h"
 #include "game.h"
 
 namespace {

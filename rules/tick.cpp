@@ -1,7 +1,7 @@
 // The tick: everything that happens by itself in one 40 ms step of a running game.
 #include <cstdlib>
 
-#include "events.h"
+#include "emit.h"
 #include "game.h"
 #include "phases.h"
 
@@ -28,7 +28,7 @@ void knock_out_bottom(Game* game) {
 }
 
 // True when nothing below row `row` of the column is empty, so a block there stays put.
-bool resting(const Game* game, int col, int row) {
+bool nothing_empty_below(const Game* game, int col, int row) {
     for (int below = row + 1; below < BOARD_ROWS; ++below) {
         if (game->cells[col][below].colour == 0) return false;
     }
@@ -52,7 +52,7 @@ void gravity_pass(Game* game) {
             lower.falling = 1;
             // Only the colour is cleared: a bursting block leaves its burst frame behind.
             upper.colour = 0;
-            if (resting(game, col, row + 1)) landed = true;
+            if (nothing_empty_below(game, col, row + 1)) landed = true;
         }
     }
     if (landed) game_emit(game, EV_FALL);

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "session.h"
+#include "sound.h"
 
 namespace fs = std::filesystem;
 
@@ -80,10 +81,10 @@ TEST_F(Failures, EveryPictureMissingOrUnreadableEndsWithStatus1) {
 }
 
 TEST_F(Failures, EverySoundEffectMissingEndsWithStatus1) {
-    const char* names[] = {"start", "explode", "new_block", "fall", "score", "bonus",
-                           "bonus2", "hurry", "pause", "game_over", "earthquake"};
-    for (const char* name : names) {
-        const std::string path = data + "wav/" + name + ".wav";
+    // Every file of the game's sound table, whichever it is.
+    for (const Effect& effect : effects) {
+        const char* name = effect.file;
+        const std::string path = data + "wav/" + name;
         fs::rename(path, path + ".saved");
         Outcome missing = run_to_end(headless);
         EXPECT_TRUE(exited_with(missing.status, 1)) << name;

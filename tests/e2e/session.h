@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "dummy_screen.h"
 #include "harness.h"
-#include "support.h"
 #include "xwin.h"
 
 struct Session {

@@ -2,8 +2,8 @@
 // pointer's columns and rows, the mouse buttons and the events left alone.
 #include <gtest/gtest.h>
 
-#include "events.h"
 #include "input.h"
+#include "sdl_events.h"
 
 namespace {
 

@@ -5,11 +5,12 @@
 
 #include <SDL_mixer.h>
 
-#include "events.h"
+#include "dummy_screen.h"
 #include "input.h"
-#include "main.h"
+#include "loop.h"
+#include "record_difference.h"
 #include "render.h"
-#include "support.h"
+#include "sdl_events.h"
 
 namespace {
 
@@ -33,9 +34,10 @@ TEST(Loop, OtherEventsLeaveTheGameAlone) {
     Game* game = blank_game(STATE_RUNNING);
     game->cells[3][8].colour = 2;
     const Game before = *game;
-    for (const SDL_Event& event : events_left_alone()) handle_event(game, &event);
-    EXPECT_EQ(game->state, before.state);
-    EXPECT_EQ(game->cells[4][8].colour, 0);
+    for (const SDL_Event& event : events_left_alone()) {
+        handle_event(game, &event);
+        EXPECT_EQ(record_difference(*game, before), "") << "event type " << int{event.type};
+    }
 }
 
 TEST(Loop, MusicVolumeKeysAtTheirLimits) {
@@ -46,14 +48,19 @@ TEST(Loop, MusicVolumeKeysAtTheirLimits) {
         {120, SDLK_EQUALS, 128}, {128, SDLK_EQUALS, 128}, {0, SDLK_EQUALS, 10}, {64, SDLK_m, 0},
         {0, SDLK_m, 0},
     };
+    // A board and a score that any action reaching the game would change or discard.
     Game* game = blank_game(STATE_RUNNING);
+    game->cells[3][8].colour = 2;
+    game->score = 40;
+    game->quakes = 1;
+    const Game before = *game;
     for (const Case& c : cases) {
         Mix_VolumeMusic(c.before);
         SDL_Event event = key(c.sym);
         handle_event(game, &event);
         EXPECT_EQ(Mix_VolumeMusic(-1), c.after) << c.before << " and key " << c.sym;
+        EXPECT_EQ(record_difference(*game, before), "") << "volume keys never reach the game: key " << c.sym;
     }
-    EXPECT_EQ(game->state, STATE_RUNNING) << "volume keys never reach the game";
 }
 
 TEST(Loop, KeysReachTheGameInEveryState) {

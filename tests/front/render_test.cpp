@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "assets.h"
+#include "dummy_screen.h"
 #include "popup.h"
 #include "render.h"
 #include "sound.h"
-#include "support.h"
 
 namespace {
 
@@ -186,7 +186,7 @@ TEST_F(FrameTest, PauseJingleIsRetriedOnChannel15WhileIdle) {
     draw(game);
     ASSERT_EQ(plays.size(), 2u);
     EXPECT_EQ(plays[0].channel, PAUSE_CHANNEL);
-    EXPECT_EQ(slot_of(plays[0].chunk), SND_PAUSE);
+    EXPECT_EQ(file_played(plays[0].chunk), ASSETS_DIR "wav/pause.wav");
     EXPECT_EQ(plays[0].loops, 0);
     EXPECT_EQ(plays[0].ticks, -1);
 

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "assets.h"
+#include "dummy_screen.h"
 #include "popup.h"
 #include "sink.h"
 #include "sound.h"
-#include "support.h"
 
 namespace {
 
@@ -26,28 +27,31 @@ GameEvent match(int32_t count, int32_t col = 2, int32_t row = 9) {
     return GameEvent{EV_MATCH, 5 * count - 10, count, col, row};
 }
 
-TEST_F(SinkTest, EachEventPlaysItsSoundOnAFreeChannel) {
-    struct Case { GameEvent event; int slot; };  // slot -1: silent
+// Named by file, not by id: a sound table whose rows, ids or events are
+// swapped plays some other file and fails here.
+TEST_F(SinkTest, EachEventPlaysTheFileOfItsOwnNameOnAFreeChannel) {
+    struct Case { GameEvent event; const char* file; };  // file nullptr: silent
     const Case cases[] = {
-        {{EV_NEW_GAME, 0, 0, 0, 0}, SND_START},     {match(3), SND_EXPLODE},
-        {match(4), SND_BONUS},                      {match(5), SND_BONUS2},
-        {match(6), SND_BONUS2},                     {match(7), -1},
-        {match(8), -1},                             {match(16), -1},
-        {{EV_SCORE_STEP, 0, 0, 0, 0}, SND_SCORE},   {{EV_NEW_BLOCK, 0, 0, 0, 0}, SND_NEW_BLOCK},
-        {{EV_FALL, 0, 0, 0, 0}, SND_FALL},          {{EV_GAME_OVER, 0, 0, 0, 0}, SND_GAME_OVER},
-        {{EV_HURRY, 0, 0, 0, 0}, SND_HURRY},        {{EV_QUAKE, 0, 0, 0, 0}, SND_EARTHQUAKE},
-        {{8, 0, 0, 0, 0}, -1},                      {{-1, 0, 0, 0, 0}, -1},
-        {{1000, 0, 0, 0, 0}, -1},
+        {{EV_NEW_GAME, 0, 0, 0, 0}, "start.wav"},        {match(3), "explode.wav"},
+        {match(4), "bonus.wav"},                         {match(5), "bonus2.wav"},
+        {match(6), "bonus2.wav"},                        {match(7), nullptr},
+        {match(8), nullptr},                             {match(16), nullptr},
+        {{EV_SCORE_STEP, 0, 0, 0, 0}, "score.wav"},      {{EV_NEW_BLOCK, 0, 0, 0, 0}, "new_block.wav"},
+        {{EV_FALL, 0, 0, 0, 0}, "fall.wav"},             {{EV_GAME_OVER, 0, 0, 0, 0}, "game_over.wav"},
+        {{EV_HURRY, 0, 0, 0, 0}, "hurry.wav"},           {{EV_QUAKE, 0, 0, 0, 0}, "earthquake.wav"},
+        {{8, 0, 0, 0, 0}, nullptr},                      {{-1, 0, 0, 0, 0}, nullptr},
+        {{1000, 0, 0, 0, 0}, nullptr},
     };
     for (const Case& c : cases) {
         plays.clear();
         on_game_event(nullptr, &c.event);
-        if (c.slot < 0) {
+        if (c.file == nullptr) {
             EXPECT_TRUE(plays.empty()) << "kind " << c.event.kind << " count " << c.event.count;
             continue;
         }
         ASSERT_EQ(plays.size(), 1u) << "kind " << c.event.kind << " count " << c.event.count;
-        EXPECT_EQ(slot_of(plays[0].chunk), c.slot) << "kind " << c.event.kind << " count " << c.event.count;
+        EXPECT_EQ(file_played(plays[0].chunk), std::string(ASSETS_DIR "wav/") + c.file)
+            << "kind " << c.event.kind << " count " << c.event.count;
         EXPECT_EQ(plays[0].channel, -1);
         EXPECT_EQ(plays[0].loops, 0);
         EXPECT_EQ(plays[0].ticks, -1);

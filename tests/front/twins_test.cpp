@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "assets.h"
+#include "dummy_screen.h"
 #include "pixels.h"
 #include "popup.h"
 #include "render.h"
 #include "sound.h"
-#include "support.h"
 #include "twins.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Actions: cursor, pointing, pause, swap, earthquake, and kinds that mean nothing.
 #include <climits>
 
-#include "support.h"
+#include "scripted_game.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ class CursorMoves : public testing::TestWithParam<CursorCase> {};
 TEST_P(CursorMoves, MoveAndClampInEveryState) {
     const CursorCase& c = GetParam();
     for (GameState state : {STATE_TITLE, STATE_RUNNING, STATE_PAUSED, STATE_OVER}) {
-        Game* game = running_game();
+        const GamePtr owner = running_game();
+        Game* game = owner.get();
         game->state = state;
         game->cursor_col = c.from_col;
         game->cursor_row = c.from_row;
@@ -29,7 +30,6 @@ TEST_P(CursorMoves, MoveAndClampInEveryState) {
         EXPECT_EQ(game->cursor_row, c.to_row) << "state " << state;
         EXPECT_EQ(game->state, state);
         EXPECT_TRUE(heard.empty());
-        std::free(game);
     }
 }
 
@@ -53,28 +53,29 @@ TEST(Pause, TogglesOnlyBetweenRunningAndPaused) {
                  {STATE_PAUSED, STATE_RUNNING},
                  {STATE_OVER, STATE_OVER}};
     for (const auto& row : table) {
-        Game* game = running_game();
+        const GamePtr owner = running_game();
+        Game* game = owner.get();
         game->state = row.from;
         apply(game, ACT_PAUSE);
         EXPECT_EQ(game->state, row.to) << "from " << row.from;
-        std::free(game);
     }
 }
 
 TEST(Pause, ResumingDoesNotTick) {
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     apply(game, ACT_PAUSE);
     apply(game, ACT_PAUSE);
     EXPECT_EQ(game->state, STATE_RUNNING);
     EXPECT_EQ(game->ticks, 0);
     EXPECT_EQ(gravity_phase + hurry_phase + spawn_phase + clear_phase, 0);
-    std::free(game);
 }
 
 TEST(Actions, SwapQuakeAndTickDoNothingUnlessRunning) {
     for (GameState state : {STATE_TITLE, STATE_PAUSED, STATE_OVER}) {
         for (int32_t kind : {ACT_SWAP, ACT_QUAKE, ACT_TICK}) {
-            Game* game = running_game();
+            const GamePtr owner = running_game();
+            Game* game = owner.get();
             put_rows(game, {"12....", "123456"});
             game->cursor_col = 0;
             game->cursor_row = 15;
@@ -84,10 +85,9 @@ TEST(Actions, SwapQuakeAndTickDoNothingUnlessRunning) {
             game->state = state;
             const Game before = *game;
             apply(game, kind);
-            EXPECT_TRUE(same_record(game, &before)) << "state " << state << " kind " << kind;
+            EXPECT_EQ(record_difference(*game, before), "") << "state " << state << " kind " << kind;
             EXPECT_TRUE(heard.empty());
             EXPECT_EQ(gravity_phase + hurry_phase + spawn_phase + clear_phase, 0);
-            std::free(game);
         }
     }
 }
@@ -95,20 +95,21 @@ TEST(Actions, SwapQuakeAndTickDoNothingUnlessRunning) {
 TEST(Actions, UnknownKindsChangeNothingInAnyState) {
     for (GameState state : {STATE_TITLE, STATE_RUNNING, STATE_PAUSED, STATE_OVER}) {
         for (int32_t kind : {-1, 10, 11, 1000, INT_MIN, INT_MAX}) {
-            Game* game = running_game();
+            const GamePtr owner = running_game();
+            Game* game = owner.get();
             put_rows(game, {"111..."});
             game->state = state;
             const Game before = *game;
             apply(game, kind, 1, 1);
-            EXPECT_TRUE(same_record(game, &before)) << "state " << state << " kind " << kind;
+            EXPECT_EQ(record_difference(*game, before), "") << "state " << state << " kind " << kind;
             EXPECT_TRUE(heard.empty());
-            std::free(game);
         }
     }
 }
 
 TEST(Swap, ExchangesWholeRecordsUnconditionally) {
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     game->cells[2][9] = Cell{3, 1, 1, 4, 0};
     game->cells[3][9] = Cell{5, 0, 0, 0, 0};
     game->cursor_col = 2;
@@ -131,7 +132,6 @@ TEST(Swap, ExchangesWholeRecordsUnconditionally) {
     EXPECT_EQ(game->cells[0][0].clearing, 0);
     EXPECT_EQ(game->cells[1][0].clearing, 2);
     EXPECT_EQ(game->cells[1][0].falling, 1);
-    std::free(game);
 }
 
 TEST(Quake, CostsFiftyPointsAfterTellingTheSink) {
@@ -139,7 +139,8 @@ TEST(Quake, CostsFiftyPointsAfterTellingTheSink) {
         int32_t score, left;
     } table[] = {{0, 0}, {49, 0}, {50, 0}, {51, 1}, {300, 250}};
     for (const auto& row : table) {
-        Game* game = running_game();
+        const GamePtr owner = running_game();
+        Game* game = owner.get();
         game->score = row.score;
         game->shown_score = row.score;
         apply(game, ACT_QUAKE);
@@ -150,19 +151,19 @@ TEST(Quake, CostsFiftyPointsAfterTellingTheSink) {
         ASSERT_EQ(heard.size(), 1u);
         EXPECT_EQ(heard[0].event.kind, EV_QUAKE);
         EXPECT_EQ(heard[0].score, row.score);
-        std::free(game);
     }
 }
 
 TEST(Quake, OncePerGame) {
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     game->score = 500;
     apply(game, ACT_QUAKE);
     game->shake = 0;
     const Game before = *game;
     heard.clear();
     apply(game, ACT_QUAKE);
-    EXPECT_TRUE(same_record(game, &before));
+    EXPECT_EQ(record_difference(*game, before), "");
     EXPECT_TRUE(heard.empty());
 
     apply(game, ACT_NEW_GAME);
@@ -170,7 +171,6 @@ TEST(Quake, OncePerGame) {
     heard.clear();
     apply(game, ACT_QUAKE);
     EXPECT_EQ(heard_kinds(), std::vector<int32_t>{EV_QUAKE});
-    std::free(game);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // A fresh record, and what game_start deals.
-#include "support.h"
+#include "scripted_game.h"
 
 namespace {
 
 TEST(GameCreate, FreshRecordIsTitleScreenWithEmptyBoard) {
-    Game* game = game_create();
+    const GamePtr owner(game_create());
+    Game* game = owner.get();
     ASSERT_NE(game, nullptr);
     EXPECT_EQ(game->state, STATE_TITLE);
     EXPECT_EQ(game->colours, 0);
@@ -18,7 +19,6 @@ TEST(GameCreate, FreshRecordIsTitleScreenWithEmptyBoard) {
     EXPECT_EQ(game->sink, nullptr);
     const Cell empty[BOARD_COLS][BOARD_ROWS] = {};
     EXPECT_EQ(std::memcmp(game->cells, empty, sizeof empty), 0);
-    std::free(game);
 }
 
 // The sink's view of the board at EV_NEW_GAME.
@@ -29,7 +29,8 @@ void copy_board_sink(Game* game, const GameEvent* event) {
 }
 
 TEST(GameStart, DealsRowsFourToFifteenFromTheSharedGenerator) {
-    Game* game = game_create();
+    const GamePtr owner(game_create());
+    Game* game = owner.get();
     game_set_sink(game, copy_board_sink);
     heard.clear();
     game->cursor_col = 1;
@@ -58,11 +59,11 @@ TEST(GameStart, DealsRowsFourToFifteenFromTheSharedGenerator) {
     EXPECT_EQ(heard[0].event.kind, EV_NEW_GAME);
     EXPECT_EQ(heard[0].state, STATE_RUNNING);
     EXPECT_EQ(std::memcmp(board_at_new_game, game->cells, sizeof board_at_new_game), 0);
-    std::free(game);
 }
 
 TEST(GameStart, DrawsNothingBeyondTheFill) {
-    Game* game = game_create();
+    const GamePtr owner(game_create());
+    Game* game = owner.get();
     srand(77);
     game_start(game);
     const int after_start = rand();
@@ -77,11 +78,11 @@ TEST(GameStart, DrawsNothingBeyondTheFill) {
         }
     }
     EXPECT_EQ(rand(), after_start) << "game_start made other than " << draws << " draws";
-    std::free(game);
 }
 
 TEST(GameStart, DuringAGameDiscardsEverythingButTheCursor) {
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     put_rows(game, {"123456"});
     game->cells[0][15].clearing = 3;
     game->score = 120;
@@ -107,11 +108,11 @@ TEST(GameStart, DuringAGameDiscardsEverythingButTheCursor) {
     for (int row = 0; row < BOARD_ROWS; ++row) {
         for (int col = 0; col < BOARD_COLS; ++col) EXPECT_EQ(game->cells[col][row].clearing, 0);
     }
-    std::free(game);
 }
 
 TEST(GameStart, EverythingWorksWithoutASink) {
-    Game* game = game_create();
+    const GamePtr owner(game_create());
+    Game* game = owner.get();
     srand(5);
     for (int i = 0; i < 3000; ++i) {
         const Action action{i % 97 == 0 ? ACT_QUAKE : i % 13 == 0 ? ACT_SWAP : ACT_TICK, 0, 0};
@@ -119,7 +120,6 @@ TEST(GameStart, EverythingWorksWithoutASink) {
         game_apply(game, &action);
     }
     EXPECT_GT(game->ticks, 0);
-    std::free(game);
 }
 
 }  // namespace

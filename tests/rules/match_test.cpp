@@ -1,5 +1,5 @@
 // Matching and scoring: the run rule, the scan order, and the points.
-#include "support.h"
+#include "scripted_game.h"
 
 namespace {
 
@@ -36,10 +36,10 @@ void PrintTo(const RowCase& c, std::ostream* out) { *out << c.row; }
 class RowRuns : public testing::TestWithParam<RowCase> {};
 
 TEST_P(RowRuns, ScoreAsTheyShould) {
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     put_rows(game, {GetParam().row});
     EXPECT_EQ(scan(game), GetParam().matches) << GetParam().row;
-    std::free(game);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RowCase{"112211", {}}, RowCase{"......", {}}, RowCase{"121212", {}}));
 
 TEST(Runs, ScoringMarksBurstingAddsPointsAndLeavesNothingMatched) {
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     put_rows(game, {"4.....", "4.....", "4.....", "4.....", "4.....", "4.....", "4....."});
     game->score = 3;
     EXPECT_EQ(scan(game), (std::vector<Match>{{7, 25, 0, 12}}));
@@ -65,12 +66,12 @@ TEST(Runs, ScoringMarksBurstingAddsPointsAndLeavesNothingMatched) {
     }
     // Found once only: its cells are bursting from now on.
     EXPECT_TRUE(scan(game).empty());
-    std::free(game);
 }
 
 TEST(Runs, FallingOrBurstingCellEndsARunButMayStartOne) {
     for (bool bursting : {false, true}) {
-        Game* game = running_game();
+        const GamePtr owner = running_game();
+        Game* game = owner.get();
         put_rows(game, {"11111."});
         Cell& x = game->cells[2][15];
         if (bursting) x.clearing = 2; else x.falling = 1;
@@ -79,12 +80,12 @@ TEST(Runs, FallingOrBurstingCellEndsARunButMayStartOne) {
         EXPECT_EQ(game->cells[0][15].clearing, 0);
         EXPECT_EQ(game->cells[1][15].clearing, 0);
         EXPECT_EQ(x.clearing, bursting ? 2 : 1) << "a block already bursting keeps its frame";
-        std::free(game);
     }
 }
 
 TEST(Runs, ScanOrderIsRowsFromTheTopThenColumnsFromTheLeft) {
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     put_rows(game, {"5.....",
                     "5..333",
                     "5.....",
@@ -93,22 +94,22 @@ TEST(Runs, ScanOrderIsRowsFromTheTopThenColumnsFromTheLeft) {
                     "...2.."});
     const std::vector<Match> expected{{3, 5, 4, 11}, {3, 5, 1, 14}, {3, 5, 0, 11}, {3, 5, 3, 14}};
     EXPECT_EQ(scan(game), expected);
-    std::free(game);
 }
 
 TEST(Runs, LShapeWithSharedTopCellScoresTwice) {
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     put_rows(game, {"666...",
                     "6.....",
                     "6....."});
     EXPECT_EQ(scan(game), (std::vector<Match>{{3, 5, 1, 13}, {3, 5, 0, 14}}));
     EXPECT_EQ(game->score, 10);
-    std::free(game);
 }
 
 TEST(Runs, SharedCellLowerInTheLineSplitsIt) {
     // Column 2 holds five 3s; the row run crosses it at row 13 (third from the top of the line).
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     put_rows(game, {"..3...",
                     "..3...",
                     "333...",
@@ -118,10 +119,10 @@ TEST(Runs, SharedCellLowerInTheLineSplitsIt) {
     EXPECT_EQ(scan(game), (std::vector<Match>{{3, 5, 1, 13}, {3, 5, 2, 14}}));
     EXPECT_EQ(game->cells[2][11].clearing, 0);
     EXPECT_EQ(game->cells[2][12].clearing, 0);
-    std::free(game);
 
     // With three above the crossing, they score on their own too.
-    game = running_game();
+    const GamePtr second = running_game();
+    game = second.get();
     put_rows(game, {"..3...",
                     "..3...",
                     "..3...",
@@ -129,11 +130,11 @@ TEST(Runs, SharedCellLowerInTheLineSplitsIt) {
                     "..3...",
                     "..3..."});
     EXPECT_EQ(scan(game), (std::vector<Match>{{3, 5, 1, 13}, {3, 5, 2, 11}, {3, 5, 2, 14}}));
-    std::free(game);
 }
 
 TEST(Runs, TShapeCrossingInTheMiddleOfTheColumn) {
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     put_rows(game, {".2....",
                     "222...",
                     ".2...."});
@@ -141,21 +142,21 @@ TEST(Runs, TShapeCrossingInTheMiddleOfTheColumn) {
     EXPECT_EQ(scan(game), (std::vector<Match>{{3, 5, 1, 14}}));
     EXPECT_EQ(game->cells[1][13].clearing, 0);
     EXPECT_EQ(game->cells[1][15].clearing, 0);
-    std::free(game);
 }
 
 TEST(Runs, BlockLandingOnTwoOfItsColourScoresAsItLands) {
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     put_rows(game, {"1.....", "......", "1.....", "1....."});
     set_phases(2, 0, 0, 0);
     game_tick(game);
     ASSERT_EQ(game->cells[0][13].falling, 1);
     EXPECT_EQ(heard_matches(), (std::vector<Match>{{3, 5, 0, 14}}));
-    std::free(game);
 }
 
 TEST(Runs, FallingBlockPassingTwoOfItsColourToTheRightScoresAndFallsOn) {
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     put_rows(game, {"4.....", ".44...", ".12...", ".21..."});
     // Column 0 is empty below row 12: the 4 falls past row 13, where two 4s rest to its right.
     set_phases(2, 0, 0, 0);
@@ -167,11 +168,11 @@ TEST(Runs, FallingBlockPassingTwoOfItsColourToTheRightScoresAndFallsOn) {
     game_tick(game);
     EXPECT_EQ(game->cells[0][14].colour, 4) << "it goes on falling while it bursts";
     EXPECT_EQ(game->cells[0][14].clearing, 1);
-    std::free(game);
 }
 
 TEST(Runs, RunsInTheDealAreScoredOnTheFirstTick) {
-    Game* game = game_create();
+    const GamePtr owner(game_create());
+    Game* game = owner.get();
     game_set_sink(game, record_sink);
     for (unsigned seed = 1; seed < 200; ++seed) {
         srand(seed);
@@ -189,26 +190,25 @@ TEST(Runs, RunsInTheDealAreScoredOnTheFirstTick) {
         EXPECT_GT(heard_count(EV_MATCH), 0);
         break;
     }
-    std::free(game);
 }
 
 TEST(Resolve, ScoresEveryMarkedCellOfTheBoard) {
     // A cell left marked from outside is scored with the next run found.
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     put_rows(game, {"......", "......", "555..."});
     game->cells[5][0] = Cell{2, 0, 0, 0, 1};
     EXPECT_EQ(scan(game), (std::vector<Match>{{4, 10, 2, 11}}));
     EXPECT_EQ(game->cells[5][0].clearing, 1);
     EXPECT_EQ(game->cells[5][0].matched, 0);
-    std::free(game);
 }
 
 TEST(Resolve, WithNothingMarkedReportsNothing) {
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     game_resolve(game);
     EXPECT_TRUE(heard.empty());
     EXPECT_EQ(game->score, 0);
-    std::free(game);
 }
 
 }  // namespace

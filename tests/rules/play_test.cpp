@@ -4,7 +4,7 @@
 #include <random>
 
 #include "invariants.h"
-#include "support.h"
+#include "scripted_game.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ Action next_action(std::mt19937& pick) {
 }
 
 TEST(Play, AnyActionInAnyStateKeepsTheRecordSound) {
-    Game* game = game_create();
+    const GamePtr owner(game_create());
+    Game* game = owner.get();
     srand(12345);
     game_set_sink(game, check_event);
     std::mt19937 pick(777);
@@ -57,7 +58,6 @@ TEST(Play, AnyActionInAnyStateKeepsTheRecordSound) {
     EXPECT_GT(heard_count(EV_MATCH), 0);
     EXPECT_GT(heard_count(EV_QUAKE), 0);
     heard.clear();
-    std::free(game);
 }
 
 struct Outcome {
@@ -66,14 +66,14 @@ struct Outcome {
 };
 
 Outcome replay(unsigned seed, const std::vector<Action>& actions) {
-    Game* game = game_create();
+    const GamePtr owner(game_create());
+    Game* game = owner.get();
     srand(seed);
     set_phases(0, 0, 0, 0);
     game_set_sink(game, record_sink);
     heard.clear();
     for (const Action& action : actions) game_apply(game, &action);
     Outcome outcome{*game, heard};
-    std::free(game);
     return outcome;
 }
 
@@ -87,7 +87,7 @@ TEST(Play, ASeedAndItsActionsReplayTheSameGame) {
     }
     const Outcome first = replay(2468, actions);
     const Outcome second = replay(2468, actions);
-    EXPECT_TRUE(same_record(&first.record, &second.record));
+    EXPECT_EQ(record_difference(first.record, second.record), "");
     ASSERT_EQ(first.events.size(), second.events.size());
     for (size_t i = 0; i < first.events.size(); ++i) {
         EXPECT_EQ(std::memcmp(&first.events[i].event, &second.events[i].event, sizeof(GameEvent)), 0) << i;
@@ -95,7 +95,7 @@ TEST(Play, ASeedAndItsActionsReplayTheSameGame) {
     EXPECT_GT(first.record.ticks, 0);
     // A different deal makes a different game.
     const Outcome other = replay(1357, actions);
-    EXPECT_FALSE(same_record(&first.record, &other.record));
+    EXPECT_NE(record_difference(first.record, other.record), "");
 }
 
 }  // namespace

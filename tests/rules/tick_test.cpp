@@ -1,5 +1,5 @@
 // The tick: earthquake, gravity, hurry, new blocks, game over, burst timer, score step.
-#include "support.h"
+#include "scripted_game.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ TEST(Gravity, StackOfNOverGapGSettlesAfterGPlusNMinusOnePasses) {
         int blocks, gap;
     } table[] = {{1, 1}, {1, 3}, {2, 1}, {2, 3}, {3, 2}, {4, 5}};
     for (const auto& c : table) {
-        Game* game = running_game();
+        const GamePtr owner = running_game();
+        Game* game = owner.get();
         game->cells[2][15].colour = 6;  // the floor the stack lands on
         hang(game, 2, 15 - c.gap - c.blocks, c.blocks);
         int passes = 0;
@@ -38,12 +39,12 @@ TEST(Gravity, StackOfNOverGapGSettlesAfterGPlusNMinusOnePasses) {
             passes += 1;
         }
         EXPECT_EQ(passes, c.gap + c.blocks - 1) << c.blocks << " blocks over " << c.gap;
-        std::free(game);
     }
 }
 
 TEST(Gravity, TwoBlocksOverThreeRowGapBothMoveInSecondAndThirdPass) {
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     hang(game, 0, 10, 2);  // rows 10 and 11; rows 12 to 14 empty; row 15 holds the floor
     game->cells[0][15].colour = 6;
     const int expected_upper[] = {10, 11, 12, 13};
@@ -53,11 +54,11 @@ TEST(Gravity, TwoBlocksOverThreeRowGapBothMoveInSecondAndThirdPass) {
         EXPECT_EQ(game->cells[0][expected_upper[pass]].colour, 1) << "pass " << pass + 1;
         EXPECT_EQ(game->cells[0][expected_lower[pass]].colour, 2) << "pass " << pass + 1;
     }
-    std::free(game);
 }
 
 TEST(Gravity, MovedBlockIsMarkedAndLeavesItsOtherFieldsBehind) {
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     game->cells[4][10] = Cell{3, 0, 0, 2, 0};
     gravity_tick(game);
     const Cell& left = game->cells[4][10];
@@ -74,11 +75,11 @@ TEST(Gravity, MovedBlockIsMarkedAndLeavesItsOtherFieldsBehind) {
     game_tick(game);
     EXPECT_EQ(game->cells[4][11].moved, 0);
     EXPECT_EQ(game->cells[4][11].falling, 1);
-    std::free(game);
 }
 
 TEST(Gravity, LandedBlockStaysFallingUntilTheNextPass) {
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     game->cells[1][13].colour = 2;
     game->cells[1][15].colour = 3;
     gravity_tick(game);
@@ -86,11 +87,11 @@ TEST(Gravity, LandedBlockStaysFallingUntilTheNextPass) {
     EXPECT_EQ(game->cells[1][14].falling, 1);
     gravity_tick(game);
     EXPECT_EQ(game->cells[1][14].falling, 0);
-    std::free(game);
 }
 
 TEST(Gravity, RunsOnEveryThirdTick) {
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     game->cells[0][0].colour = 1;
     std::vector<int> moves;
     int row = 0;
@@ -102,11 +103,11 @@ TEST(Gravity, RunsOnEveryThirdTick) {
         }
     }
     EXPECT_EQ(moves, (std::vector<int>{3, 6, 9}));
-    std::free(game);
 }
 
 TEST(Gravity, LandingIsHeardOncePerPass) {
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     // Columns 0 and 3 land in the same pass; column 5's block still has a row to go.
     game->cells[0][14].colour = 1;
     game->cells[3][14].colour = 2;
@@ -116,11 +117,11 @@ TEST(Gravity, LandingIsHeardOncePerPass) {
     heard.clear();
     gravity_tick(game);
     EXPECT_EQ(heard_count(EV_FALL), 0) << "column 5's block still has a row to fall";
-    std::free(game);
 }
 
 TEST(Gravity, NoLandingHeardWhileABlockIsStillOnItsWay) {
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     game->cells[2][5].colour = 4;
     for (int pass = 1; pass <= 10; ++pass) {
         heard.clear();
@@ -128,11 +129,11 @@ TEST(Gravity, NoLandingHeardWhileABlockIsStillOnItsWay) {
         EXPECT_EQ(heard_count(EV_FALL), pass == 10 ? 1 : 0) << "pass " << pass;
     }
     EXPECT_EQ(game->cells[2][15].colour, 4);
-    std::free(game);
 }
 
 TEST(Quake, KnocksOutARandomBottomCellOnEachOfFortyTicks) {
-    Game* game = running_game(99);
+    const GamePtr owner = running_game(99);
+    Game* game = owner.get();
     for (int col = 0; col < BOARD_COLS; ++col) {
         for (int row = 4; row < BOARD_ROWS; ++row) game->cells[col][row].colour = 1 + (col + row) % 2 * 2 + col % 2;
     }
@@ -154,16 +155,15 @@ TEST(Quake, KnocksOutARandomBottomCellOnEachOfFortyTicks) {
     set_phases(0, 0, 0, 0);
     game_tick(game);
     EXPECT_EQ(rand(), after) << "a tick after the quake drew a number";
-    std::free(game);
 }
 
 int32_t spawn_threshold_seen(int32_t ticks_after_step, int32_t phase) {
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     game->ticks = ticks_after_step - 1;
     set_phases(0, 0, phase, 0);
     game_tick(game);
     const int32_t spawned = heard_count(EV_NEW_BLOCK);
-    std::free(game);
     return spawned;
 }
 
@@ -178,7 +178,8 @@ TEST(NewBlock, ThresholdFollowsTicks) {
 }
 
 TEST(NewBlock, FirstArrivesOnTheFortyFirstTickInARandomColumnAndColour) {
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     srand(31);
     for (int tick = 1; tick <= 40; ++tick) game_tick(game);
     EXPECT_EQ(heard_count(EV_NEW_BLOCK), 0);
@@ -190,11 +191,11 @@ TEST(NewBlock, FirstArrivesOnTheFortyFirstTickInARandomColumnAndColour) {
     const int col = rand() % 6;
     const int colour = rand() % 6 + 1;
     EXPECT_EQ(game->cells[col][0].colour, colour);
-    std::free(game);
 }
 
 TEST(NewBlock, SpawnPhaseSurvivesANewGame) {
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     for (int tick = 0; tick < 15; ++tick) game_tick(game);
     apply(game, ACT_NEW_GAME);
     for (auto& column : game->cells) {
@@ -207,11 +208,11 @@ TEST(NewBlock, SpawnPhaseSurvivesANewGame) {
         tick += 1;
     }
     EXPECT_EQ(tick, 41 - 15);
-    std::free(game);
 }
 
 TEST(NewBlock, OverflowEndsTheGameAndTheTickStillFinishes) {
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     put_rows(game, {"......", "111..."});
     // Six different colours in row 0: whichever is overwritten, no run forms there.
     for (int col = 0; col < BOARD_COLS; ++col) game->cells[col][0].colour = col + 1;
@@ -238,14 +239,19 @@ TEST(NewBlock, OverflowEndsTheGameAndTheTickStillFinishes) {
     const Game before = *game;
     heard.clear();
     apply(game, ACT_TICK);
-    EXPECT_TRUE(same_record(game, &before));
+    EXPECT_EQ(record_difference(*game, before), "");
     EXPECT_TRUE(heard.empty());
-    std::free(game);
 }
 
 TEST(BurstTimer, MarkedBlockShowsFiveFramesAndGoesAfterThirteenToFifteenTicks) {
-    for (int32_t phase_at_marking : {0, 1, 2}) {
-        Game* game = running_game();
+    // The timer runs on the tick whose old clear_phase is 2, so where the phase
+    // stands when the run is marked decides the first of its five runs.
+    const struct {
+        int32_t phase_at_marking, ticks;
+    } table[] = {{0, 14}, {1, 13}, {2, 15}};
+    for (const auto& [phase_at_marking, expected_ticks] : table) {
+        const GamePtr owner = running_game();
+        Game* game = owner.get();
         put_rows(game, {"222..."});
         set_phases(0, 0, 0, phase_at_marking);
         gravity_phase = -1000;  // keep gravity out of the way; nothing hangs anyway
@@ -261,15 +267,14 @@ TEST(BurstTimer, MarkedBlockShowsFiveFramesAndGoesAfterThirteenToFifteenTicks) {
             }
         }
         EXPECT_EQ(frames, (std::vector<int32_t>{1, 2, 3, 4, 5}));
-        EXPECT_GE(ticks, 13);
-        EXPECT_LE(ticks, 15);
+        EXPECT_EQ(ticks, expected_ticks) << "phase at marking " << phase_at_marking;
         EXPECT_EQ(game->cells[0][15].clearing, 0) << "the cell is emptied completely";
-        std::free(game);
     }
 }
 
 TEST(BurstTimer, EmptyCellKeepsItsFrameAndASpawnedBlockTakesItOver) {
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     game->cells[3][0] = Cell{4, 0, 0, 2, 0};
     gravity_tick(game);
     ASSERT_EQ(game->cells[3][1].colour, 4);
@@ -294,11 +299,11 @@ TEST(BurstTimer, EmptyCellKeepsItsFrameAndASpawnedBlockTakesItOver) {
     game_tick(game);
     EXPECT_NE(game->cells[3][0].colour, 0);
     EXPECT_EQ(game->cells[3][0].clearing, 2);
-    std::free(game);
 }
 
 TEST(Hurry, EverySeventyFirstTickForASettledBlockInRowTwo) {
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     for (int col = 0; col < BOARD_COLS; ++col) {
         for (int row = 2; row < BOARD_ROWS; ++row) game->cells[col][row].colour = 1 + (col + row) % 2 + 2 * (col % 2);
     }
@@ -313,11 +318,11 @@ TEST(Hurry, EverySeventyFirstTickForASettledBlockInRowTwo) {
         }
     }
     EXPECT_EQ(hurries, (std::vector<int>{71, 142}));
-    std::free(game);
 }
 
 TEST(Hurry, FallingBlocksDoNotCount) {
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     game->cells[1][2] = Cell{3, 1, 0, 0, 0};
     game->cells[4][2] = Cell{0, 0, 0, 0, 0};
     set_phases(0, 70, 0, 0);
@@ -329,11 +334,11 @@ TEST(Hurry, FallingBlocksDoNotCount) {
     set_phases(0, 70, 0, 0);
     game_tick(game);
     EXPECT_EQ(heard_count(EV_HURRY), 1);
-    std::free(game);
 }
 
 TEST(ScoreStep, ShownScoreWalksOnePointPerTick) {
-    Game* game = running_game();
+    const GamePtr owner = running_game();
+    Game* game = owner.get();
     game->score = 5;
     for (int tick = 1; tick <= 7; ++tick) {
         set_phases(0, 0, 0, 0);
@@ -354,7 +359,6 @@ TEST(ScoreStep, ShownScoreWalksOnePointPerTick) {
     EXPECT_EQ(game->shown_score, 48);
     EXPECT_EQ(game->score, 10);
     EXPECT_EQ(heard_count(EV_SCORE_STEP), 12);
-    std::free(game);
 }
 
 }  // namespace

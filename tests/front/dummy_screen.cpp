@@ -1,6 +1,6 @@
-// Shared helpers of the front-end tests: the dummy screen, frame composition,
-// and the test binary's own definitions of the calls it watches.
-#include "support.h"
+// The front-end tests' dummy screen, frame composition, and the test binary's
+// own definitions of the SDL and mixer calls it watches.
+#include "dummy_screen.h"
 
 #include <dlfcn.h>
 
@@ -129,6 +129,11 @@ int slot_of(const Mix_Chunk* chunk) {
     for (int i = 0; i < SOUND_COUNT; ++i)
         if (chunk == &fake_chunks[i]) return i;
     return -1;
+}
+
+std::string file_played(const Mix_Chunk* chunk) {
+    const int slot = slot_of(chunk);
+    return slot < 0 ? std::string() : std::string(sounds[slot].path);
 }
 
 Game* blank_game(GameState state) {

@@ -1,5 +1,5 @@
-// What the program's loop (main.cpp) is made of, for the tests that drive it
-// piece by piece: the clock and what the loop does with each event.
+// The clock and what the program's one event loop does with each event;
+// main.cpp runs the loop, the tests drive it event by event.
 #pragma once
 
 #include <SDL.h>

@@ -1,5 +1,6 @@
-// Helpers for the rules tests: a recording sink, boards drawn as text, and
-// control over the tick's phase counters.
+// A scripted game for the rules tests: a running game on a board drawn from
+// text, a sink that records what it hears, the actions applied one by one,
+// and control over the tick's phase counters.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,11 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game.h"
 #include "phases.h"
+#include "record_difference.h"
 
 // Everything the sink heard, with the record as the sink saw it.
 struct Heard {
@@ -45,13 +48,20 @@ inline void set_phases(int32_t gravity, int32_t hurry, int32_t spawn, int32_t cl
     clear_phase = clear;
 }
 
+// Owns a record made by game_create and frees it however the test ends, a
+// failed ASSERT that returns early included.
+struct FreeGame {
+    void operator()(Game* game) const { std::free(game); }
+};
+using GamePtr = std::unique_ptr<Game, FreeGame>;
+
 // A running game on an empty board, listening through record_sink, with the
 // phase counters at zero and rand seeded with `seed`.
-inline Game* running_game(unsigned seed = 1) {
-    Game* game = game_create();
+inline GamePtr running_game(unsigned seed = 1) {
+    GamePtr game(game_create());
     srand(seed);
-    game_set_sink(game, record_sink);
-    game_start(game);
+    game_set_sink(game.get(), record_sink);
+    game_start(game.get());
     for (auto& column : game->cells) {
         for (Cell& cell : column) cell = Cell{};
     }
@@ -91,5 +101,3 @@ inline void apply(Game* game, int32_t kind, int32_t col = 0, int32_t row = 0) {
     const Action action{kind, col, row};
     EXPECT_EQ(game_apply(game, &action), 0);
 }
-
-inline bool same_record(const Game* a, const Game* b) { return std::memcmp(a, b, sizeof(Game)) == 0; }

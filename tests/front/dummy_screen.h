@@ -43,9 +43,11 @@ struct PlayCall { int channel; const Mix_Chunk* chunk; int loops; int ticks; };
 extern std::vector<PlayCall> plays;
 extern int channel_busy;
 
-// Distinct fake chunks for the sound table, so a test can tell which slot was played.
+// Distinct fake chunks for the sound table, so a test can tell which slot was
+// played, and from which file that slot loads (empty when it is none of them).
 void fake_sound_table();
 int slot_of(const Mix_Chunk* chunk);
+std::string file_played(const Mix_Chunk* chunk);
 
 // A game record in a known state, with no random draws.
 Game* blank_game(GameState state);

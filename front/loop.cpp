@@ -1,0 +1,38 @@
+// The clock and the loop's dispatch: each SDL event becomes an action for the
+// game, a music volume step, or the end of the process; only a tick draws a frame.
+#include "loop.h"
+
+#include <cstdlib>
+
+#include "input.h"
+#include "render.h"
+#include "shutdown.h"
+#include "sound.h"
+
+// The clock. Its ticks go through the loop's queue like the player's input, so the game
+// takes both in the order they came, and only a tick draws a frame.
+Uint32 on_timer(Uint32 interval, void*) {
+    SDL_Event event{};
+    event.user.type = SDL_USEREVENT;
+    event.user.code = 0;
+    SDL_PushEvent(&event);  // a tick that cannot be queued is simply lost
+    return interval;
+}
+
+void handle_event(Game* game, const SDL_Event* event) {
+    Action action{};
+    switch (translate_event(event, &action)) {
+        case OUTCOME_IGNORED: break;
+        case OUTCOME_ACTION: game_apply(game, &action); break;
+        case OUTCOME_TICK:
+            game_apply(game, &action);
+            render_frame(game);
+            break;
+        case OUTCOME_QUIT:
+            exiting_with(0);
+            std::exit(0);
+        case OUTCOME_VOLUME_DOWN: music_volume_down(); break;
+        case OUTCOME_VOLUME_UP: music_volume_up(); break;
+        case OUTCOME_MUTE: music_mute(); break;
+    }
+}
