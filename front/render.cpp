@@ -70,25 +70,16 @@ static void blit_at(SDL_Surface* picture, SDL_Rect* part, int x, int y) {
 
 static void blit_whole(SDL_Surface* picture) { blit_at(picture, nullptr, 0, 0); }
 
-// The part of a picture at (x, y), w by h, to the same place on the screen.
-static void blit_part(SDL_Surface* picture, int x, int y, int w, int h) {
-    SDL_Rect part{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w), static_cast<Uint16>(h)};
-    SDL_Rect dest = part;
-    SDL_UpperBlit(picture, &part, screen, &dest);
-}
-
-// The background, whole; or, when the board's tiles are copied onto their
-// own cells and so replace every pixel of the well, only the rim to the right
-// of and below it.
-static void draw_background(const Game* game) {
-    SDL_Surface* picture = twins.background != nullptr ? twins.background : background;
-    if (twins.sheet == nullptr || game->shake != 0) {
-        blit_whole(picture);
-        return;
+// The background, or the empty board's twin (the background with every cell's
+// empty tile) under a board that is not shaking, so that only its blocks are drawn.
+static bool draw_background(const Game* game) {
+    if (twins.board != nullptr && game->shake == 0) {
+        blit_whole(twins.board);
+        return true;
     }
-    constexpr int board_w = 32 * BOARD_COLS, board_h = 32 * BOARD_ROWS;
-    blit_part(picture, board_w, 0, SCREEN_WIDTH - board_w, SCREEN_HEIGHT);
-    blit_part(picture, 0, board_h, board_w, SCREEN_HEIGHT - board_h);
+    if (twins.background == nullptr) SDL_FillRect(screen, nullptr, 0);
+    blit_whole(twins.background != nullptr ? twins.background : background);
+    return false;
 }
 
 // The art makes the empty tile and the six blocks opaque all over (the asset
@@ -107,19 +98,19 @@ static bool shows_empty(const Game* game, const Cell& cell) {
     return cell.colour < 1 || cell.colour > game->colours || game->state == STATE_PAUSED;
 }
 
-static void draw_cell(const Game* game, int col, int row) {
+static void draw_cell(const Game* game, int col, int row, bool empty_shown) {
     const Cell& cell = game->cells[col][row];
     if (shows_empty(game, cell)) {
-        blit_sprite(SPR_EMPTY, 32 * col, 32 * row, game->shake);
+        if (!empty_shown) blit_sprite(SPR_EMPTY, 32 * col, 32 * row, game->shake);
         return;
     }
     blit_sprite(SPR_BLOCK + cell.colour - 1, 32 * col, 32 * row, game->shake);
     if (cell.clearing != 0) blit_sprite(SPR_BURST + cell.clearing - 1, 32 * col, 32 * row, game->shake);
 }
 
-static void draw_board(const Game* game) {
+static void draw_board(const Game* game, bool empty_shown) {
     for (int row = 0; row < BOARD_ROWS; ++row)
-        for (int col = 0; col < BOARD_COLS; ++col) draw_cell(game, col, row);
+        for (int col = 0; col < BOARD_COLS; ++col) draw_cell(game, col, row, empty_shown);
 }
 
 static void draw_score(const Game* game) {
@@ -167,9 +158,7 @@ static void draw_cursor(const Game* game) {
 
 // Everything beneath the popup.
 static void draw_scene(const Game* game, bool cursor) {
-    if (twins.background == nullptr) SDL_FillRect(screen, nullptr, 0);
-    draw_background(game);
-    draw_board(game);
+    draw_board(game, draw_background(game));
     if (cursor) draw_cursor(game);
     draw_score(game);
     draw_banner(game);
@@ -190,21 +179,22 @@ static void draw_title_from_twin(const Game* game) {
     const SDL_Rect cells{static_cast<Sint16>(32 * game->cursor_col), static_cast<Sint16>(32 * game->cursor_row), 64,
                          32};
     only_on = &cells;
-    draw_cell(game, game->cursor_col, game->cursor_row);
-    draw_cell(game, game->cursor_col + 1, game->cursor_row);
+    draw_cell(game, game->cursor_col, game->cursor_row, false);
+    draw_cell(game, game->cursor_col + 1, game->cursor_row, false);
     draw_cursor(game);
     draw_score(game);
     draw_banner(game);
     only_on = nullptr;
 }
 
-void draw_title_twin(SDL_Surface* onto) {
+void draw_twin(SDL_Surface* onto, bool title) {
     // The frame's drawing goes to the screen; for as long as this takes, the twin is the screen.
     SDL_Surface* shown = screen;
     screen = onto;
-    Game title{};
-    title.state = STATE_TITLE;
-    draw_scene(&title, false);
+    Game empty{};
+    empty.state = STATE_TITLE;
+    if (title) draw_scene(&empty, false);
+    else draw_board(&empty, draw_background(&empty));
     screen = shown;
 }
 

@@ -1,7 +1,7 @@
 // The twins: opaque pictures with blending off, which render_frame copies
 // instead of blending what they stand for: the pictures the art makes opaque
-// (the background, the empty tile and the blocks), and the title screen,
-// drawn once at start-up.
+// (the background, the empty tile and the blocks), and two drawn from them
+// once at start-up, the empty board and the title screen.
 #pragma once
 
 #include <SDL.h>
@@ -15,6 +15,8 @@ struct Twins {
     SDL_Surface* background;  // the background with blending off: it covers the window, so the fill goes too
     SDL_Surface* sheet;       // the sprite sheet with blending off, for the empty tile and the blocks; a
                               // board that is not shaking then overwrites the background beneath it
+    SDL_Surface* board;       // the background with every cell's empty tile: a board that is not shaking
+                              // is drawn over it, blocks only
     SDL_Surface* title;       // the title screen of a new game drawn whole but for its cursor, the help
                               // picture already blended over it
 };

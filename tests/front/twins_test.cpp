@@ -61,8 +61,10 @@ TEST(Twins, TheBackgroundAndTheOpaqueTilesAreCopiedEverythingElseBlended) {
     ASSERT_NE(twins.sheet, nullptr);
     EXPECT_FALSE(blends(twins.sheet));
     EXPECT_TRUE(blends(sprites));
-    ASSERT_NE(twins.title, nullptr);
-    EXPECT_FALSE(blends(twins.title));
+    for (const SDL_Surface* drawn : {twins.board, twins.title}) {
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_FALSE(blends(drawn));
+    }
 
     // Every sprite of every screen, sorted by the sheet it is drawn from.
     std::set<int> copied, blended;
@@ -77,11 +79,13 @@ TEST(Twins, TheBackgroundAndTheOpaqueTilesAreCopiedEverythingElseBlended) {
         for (const BlitCall& call : blits) {
             if (call.src == twins.sheet) copied.insert(sprite_at(call.srcrect));
             else if (call.src == sprites) blended.insert(sprite_at(call.srcrect));
-            else EXPECT_TRUE(call.src == twins.background || call.src == twins.title || call.src == help_image);
+            else EXPECT_TRUE(call.src == twins.board || call.src == twins.title || call.src == help_image);
         }
-        // The title of a new game is its twin, copied whole before anything else.
+        // A still board is drawn over the empty board's twin, the title of a new game is its own twin:
+        // either is copied whole before anything else.
         ASSERT_FALSE(blits.empty());
-        EXPECT_EQ(blits[0].src == twins.title && blits[0].whole, state == STATE_TITLE);
+        EXPECT_TRUE(blits[0].whole);
+        EXPECT_EQ(blits[0].src, state == STATE_TITLE ? twins.title : twins.board);
     }
     const std::set<int> tiles{SPR_EMPTY, SPR_BLOCK, SPR_BLOCK + 1, SPR_BLOCK + 2, SPR_BLOCK + 3, SPR_BLOCK + 4, SPR_BLOCK + 5};
     EXPECT_EQ(copied, tiles) << "the empty tile and the six blocks, and nothing else";
@@ -93,6 +97,7 @@ TEST(Twins, TheBackgroundAndTheOpaqueTilesAreCopiedEverythingElseBlended) {
     free_twins();
     EXPECT_EQ(twins.background, nullptr);
     EXPECT_EQ(twins.sheet, nullptr);
+    EXPECT_EQ(twins.board, nullptr);
     EXPECT_EQ(twins.title, nullptr);
 }
 
@@ -142,6 +147,7 @@ TEST(Twins, FramesWithTwinsShowThePlainDrawingsColoursInEveryPixel) {
             // Otherwise there would be nothing to compare.
             ASSERT_NE(decided.background, nullptr);
             ASSERT_NE(decided.sheet, nullptr);
+            ASSERT_NE(decided.board, nullptr);
             ASSERT_NE(decided.title, nullptr);
             for (const Scene& scene : scenes) {
                 Game* game = busy_board(scene.dealt ? STATE_RUNNING : scene.state);
