@@ -29,7 +29,7 @@ void handle_event(Game* game, const SDL_Event* event) {
             render_frame(game);
             break;
         case OUTCOME_QUIT:
-            exiting_with(0);
+            record_exit_status(0);
             std::exit(0);
         case OUTCOME_VOLUME_DOWN: music_volume_down(); break;
         case OUTCOME_VOLUME_UP: music_volume_up(); break;

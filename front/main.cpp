@@ -31,6 +31,6 @@ int main() {
     game_set_sink(game, on_game_event);
     SDL_Event event;
     while (SDL_WaitEvent(&event) != 0) handle_event(game, &event);
-    exiting_with(0);
+    record_exit_status(0);
     return 0;
 }

@@ -41,4 +41,4 @@ void quit_sdl_at_exit() {
 
 void stop_clock_at_exit(SDL_TimerID clock) { exit_clock = clock; }
 
-void exiting_with(int status) { exit_status = status; }
+void record_exit_status(int status) { exit_status = status; }

@@ -13,4 +13,4 @@ void stop_clock_at_exit(SDL_TimerID clock);
 
 // The status the process is about to end with, for the guard to end it with
 // too; exits that do not say (the game's failures and Xlib's) end with 1.
-void exiting_with(int status);
+void record_exit_status(int status);

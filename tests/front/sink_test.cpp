@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "assets.h"
 #include "dummy_screen.h"
 #include "popup.h"
 #include "sink.h"
@@ -123,7 +122,10 @@ TEST_F(SinkTest, LaterRunReplacesThePopupAndANewGameLeavesItAlone) {
     const GameEvent new_game{EV_NEW_GAME, 0, 0, 0, 0};
     on_game_event(nullptr, &new_game);
     EXPECT_EQ(popup.x, before.x);
+    EXPECT_EQ(popup.y, before.y);
+    EXPECT_EQ(popup.dx, before.dx);
     EXPECT_EQ(popup.dy, before.dy);
+    EXPECT_EQ(popup.value, before.value);
     EXPECT_EQ(popup.active, 1);
 }
 

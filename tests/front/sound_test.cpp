@@ -2,11 +2,11 @@
 // effects: the music plays on a loop at half volume and every effect is loaded.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <cstdlib>
 
-#include "assets.h"
 #include "sound.h"
 
 namespace {
