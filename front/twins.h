@@ -13,8 +13,7 @@
 // until make_twins fills it at start-up.
 struct Twins {
     SDL_Surface* background;  // the background with blending off: it covers the window, so the fill goes too
-    SDL_Surface* sheet;       // the sprite sheet with blending off, for the empty tile and the blocks; a
-                              // board that is not shaking then overwrites the background beneath it
+    SDL_Surface* sheet;       // the sprite sheet with blending off, for the empty tile and the blocks
     SDL_Surface* board;       // the background with every cell's empty tile: a board that is not shaking
                               // is drawn over it, blocks only
     SDL_Surface* title;       // the title screen of a new game drawn whole but for its cursor, the help
