@@ -1,28 +1,156 @@
 // The page around the game: the emscripten Module's settings (kept in a file
 // of their own, for the page's Content-Security-Policy allows no inline
-// script), the whole-number scaling, the start note that unlocks sound, and
-// the note that says why the game has ended.
+// script), the picture's size and place on whole device pixels, the controls
+// for touch screens, the sound's unlock, the offline copy (sw.js) and the
+// notes that say why the game has ended or cannot start. web/README.md says
+// what each browser does that this answers.
 'use strict';
 
 var Module = (function() {
+  var W = 195, H = 515;            // the game's window, in game pixels
+  var GAP = 12, EDGE = 8;          // CSS pixels between the picture and the controls, and around them
+  var root = document.documentElement;
   var canvas = document.getElementById('canvas');
-  var start = document.getElementById('start');
+  var controls = document.getElementById('controls');
   var message = document.getElementById('message');
+  var coarse = window.matchMedia('(any-pointer: coarse)');
+  var fromDisk = location.protocol === 'file:';
+  var touched = false;
   var lastError = '';
+  var reason = '';
 
-  // The largest whole number that fits the window, at least 1: crisp pixels, and the pointer still maps to cells.
+  // The controls show where a pointer is coarse (a finger), or once a touch has
+  // been seen; a desktop with a mouse and keyboard has the keys themselves.
+  function controlsShown() { return coarse.matches || touched; }
+
+  // The picture is k device pixels per game pixel, the largest whole k that
+  // fits beside or below the controls, and starts on a whole device pixel, so
+  // that every game pixel is k x k device pixels; where not even k = 1 fits,
+  // it is shrunk to fit. The controls go where they leave the larger k.
   function fit() {
-    var scale = Math.max(1, Math.floor(Math.min(window.innerWidth / 195, window.innerHeight / 515)));
-    document.documentElement.style.setProperty('--scale', String(scale));
+    var ratio = window.devicePixelRatio || 1;
+    var w = root.clientWidth, h = root.clientHeight;
+    var shown = controlsShown();
+    root.dataset.controls = shown ? 'shown' : 'hidden';
+    controls.hidden = !shown;
+    var best = null;
+    var consider = function(side, cw, ch, columns) {
+      var freeW = shown && side ? w - cw - GAP - EDGE : w;
+      var freeH = shown && !side ? h - ch - GAP - EDGE : h;
+      var k = Math.min(freeW * ratio / W, freeH * ratio / H);
+      if (k >= 1) k = Math.floor(k);
+      if (!best || k > best.k || (k === best.k && side && w > h))
+        best = { k: k, side: side, cw: cw, ch: ch, columns: columns };
+    };
+    var measure = function(side, columns, width) {
+      controls.style.gridTemplateColumns = columns;
+      controls.style.width = width + 'px';
+      consider(side, controls.offsetWidth, controls.offsetHeight, columns);
+    };
+    if (shown) {
+      measure(false, 'repeat(3, minmax(0, 1fr))', Math.max(0, Math.min(w - 2 * EDGE, 336)));
+      measure(true, '1fr', 120);
+      controls.style.gridTemplateColumns = best.columns;
+      controls.style.width = best.cw + 'px';
+    } else {
+      consider(false, 0, 0, '');
+    }
+    var k = best.k;
+    // Places in device pixels, turned into CSS pixels at the end.
+    var pw = W * k, ph = H * k;
+    var totalW = shown && best.side ? pw + (GAP + best.cw) * ratio : pw;
+    var totalH = shown && !best.side ? ph + (GAP + best.ch) * ratio : ph;
+    var left = onWholePixel(Math.max(0, Math.round((w * ratio - totalW) / 2)), ratio);
+    var top = onWholePixel(Math.max(0, Math.round((h * ratio - totalH) / 2)), ratio);
+    canvas.style.left = left / ratio + 'px';
+    canvas.style.top = top / ratio + 'px';
+    canvas.style.transform = 'scale(' + k / ratio + ')';
+    message.style.left = (left + pw / 2) / ratio + 'px';
+    message.style.top = (top + ph / 2) / ratio + 'px';
+    message.style.width = Math.min(w, 0.9 * pw / ratio) + 'px';
+    if (shown && best.side) {
+      controls.style.left = (left + pw) / ratio + GAP + 'px';
+      controls.style.top = Math.max(0, (top + ph / 2) / ratio - best.ch / 2) + 'px';
+    } else if (shown) {
+      controls.style.left = (w - best.cw) / 2 + 'px';
+      controls.style.top = (top + ph) / ratio + GAP + 'px';
+    }
+    root.dataset.scale = String(k >= 1 ? k : Math.floor(k * 1000) / 1000);
+  }
+
+  // Engines keep places in fractions of a CSS pixel (Chromium 1/64, Firefox
+  // 1/60); a device pixel at a ratio like 1.25 or 2.625 is not always one of
+  // them, and a picture set a hair off it is drawn a row short. The nearest
+  // device pixel that both keep exactly is taken instead.
+  function onWholePixel(at, ratio) {
+    for (var step = 0; step < 64; ++step) {
+      for (var sign = -1; sign <= 1; sign += 2) {
+        var d = at + sign * step;
+        if (d >= 0 && exact(d * 64 / ratio) && exact(d * 60 / ratio)) return d;
+      }
+    }
+    return at;
+  }
+  function exact(x) { return Math.abs(x - Math.round(x)) < 1e-6; }
+
+  // Browser zoom and a move to another screen change the ratio, at times with
+  // no resize: a query for the present ratio says when it stops matching.
+  function watchRatio() {
+    var query = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+    var changed = function() {
+      query.removeEventListener('change', changed);
+      fit();
+      watchRatio();
+    };
+    query.addEventListener('change', changed);
   }
   fit();
+  watchRatio();
   window.addEventListener('resize', fit);
+  coarse.addEventListener('change', fit);
+  window.addEventListener('touchstart', function() {
+    if (touched) return;
+    touched = true;
+    fit();
+  }, { capture: true, passive: true });
+  // A long press opens no menu, on the picture or beside it.
+  document.getElementById('stage').addEventListener('contextmenu', function(event) { event.preventDefault(); });
 
-  function say(lines, detail) {
+  // Each control sends the game its key, as a key press would; the button
+  // takes no focus, so Space and Enter stay the game's.
+  Array.prototype.forEach.call(controls.querySelectorAll('button[data-key]'), function(button) {
+    button.addEventListener('mousedown', function(event) { event.preventDefault(); });
+    button.addEventListener('click', function() {
+      button.blur();
+      if (Module.velto) Module.velto.press(button.dataset.key);
+    });
+  });
+
+  // Browsers play sound only after a gesture (a key, a click, the end of a
+  // tap): each one resumes the audio until it runs, and goes on to the game.
+  function unlock() {
+    Module.gestured = true;
+    if (!Module.velto) return;
+    Module.velto.resumeAudio();
+    if (Module.velto.audioState() !== 'running') return;
+    ['keydown', 'mousedown', 'pointerup', 'touchend', 'click'].forEach(function(type) {
+      window.removeEventListener(type, unlock, true);
+    });
+  }
+  ['keydown', 'mousedown', 'pointerup', 'touchend', 'click'].forEach(function(type) {
+    window.addEventListener(type, unlock, true);
+  });
+
+  function say(why, lines, detail) {
+    reason = why;
     message.replaceChildren();
-    lines.forEach(function(text) {
+    lines.forEach(function(line) {
       var p = document.createElement('p');
-      p.textContent = text;
+      [].concat(line).forEach(function(part, i) {
+        var piece = document.createElement(i % 2 ? 'code' : 'span');
+        piece.textContent = part;
+        p.appendChild(piece);
+      });
       message.appendChild(p);
     });
     if (detail) {
@@ -31,29 +159,43 @@ var Module = (function() {
       d.textContent = detail;
       message.insertBefore(d, message.lastChild);
     }
-    start.hidden = true;
+    message.dataset.reason = why;
     message.hidden = false;
   }
 
-  // Browsers play sound only after a gesture: the first click or key starts
-  // it and goes no further, so it does not also act in the game.
-  function begin(event) {
-    if (start.hidden) return;
-    event.preventDefault();
-    event.stopImmediatePropagation();
-    start.hidden = true;
-    Module.gestured = true;
-    if (Module.velto) Module.velto.resumeAudio();
-    window.removeEventListener('keydown', begin, true);
-    window.removeEventListener('mousedown', begin, true);
-  }
-  window.addEventListener('keydown', begin, true);
-  window.addEventListener('mousedown', begin, true);
-
   function ended(status) {
     document.body.classList.add('ended');
-    if (status === 0) say(['The game has ended.', 'Reload the page to play again.']);
-    else say(['velto could not go on.', 'Reload the page to try again.'], lastError);
+    if (reason === 'file') return;
+    if (status === 0) say('ended', ['The game has ended.', 'Reload the page to play again.']);
+    else say('failed', ['velto could not go on.', 'Reload the page to try again.'], lastError);
+  }
+
+  // Opened from disk, an engine that lets no page read files from disk
+  // (Chromium, WebKit) refuses the game's files: the page says why and how.
+  function fromDiskRefused() {
+    say('file', ['This browser does not let a page opened from disk read its own files, so velto cannot start here.',
+                 ['To play, serve the folder: in the unpacked folder run ', 'python3 -m http.server --bind 127.0.0.1 8000',
+                  ' and open ', 'http://127.0.0.1:8000/', '.'],
+                 'Firefox plays it from disk as it is. HOW-TO-PLAY.txt beside index.html says the same.']);
+  }
+  if (fromDisk) fetch('files.js').catch(fromDiskRefused);
+
+  // After one visit the page plays offline. A new release is fetched whole in
+  // the background; it takes over at once while the page is untouched and it
+  // is the only one open (sw.js checks that), else at the next visit.
+  if ('serviceWorker' in navigator && !fromDisk) {
+    navigator.serviceWorker.register('sw.js').then(function(registration) {
+      registration.addEventListener('updatefound', function() {
+        var coming = registration.installing;
+        coming.addEventListener('statechange', function() {
+          if (coming.state === 'installed' && navigator.serviceWorker.controller && !Module.gestured) coming.postMessage('take-over');
+        });
+      });
+    }, function(error) { console.warn('No offline copy: ' + error); });
+    var hadController = !!navigator.serviceWorker.controller;
+    navigator.serviceWorker.addEventListener('controllerchange', function() {
+      if (hadController && !Module.gestured) location.reload();
+    });
   }
 
   return {

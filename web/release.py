@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""Packs the page's folder into velto-web-VERSION.zip, the same byte for byte
-from one commit: files in name order under one top folder, each dated by
-SOURCE_DATE_EPOCH (by the commit when it is unset, saying so), with fixed
-permissions and no extra fields. The version is the top-level CMakeLists.txt's.
+"""Packs the page's folder and HOW-TO-PLAY.txt into velto-web-VERSION.zip, the
+same byte for byte from one commit: files in name order under one top folder,
+each dated by SOURCE_DATE_EPOCH (by the commit when it is unset, saying so),
+with fixed permissions and no extra fields. The version is the top-level
+CMakeLists.txt's.
 Usage: release.py SITE_DIR OUT_DIR"""
 import os
 import re
@@ -12,6 +13,7 @@ import time
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+NOTE = 'HOW-TO-PLAY.txt'
 
 
 def version():
@@ -48,16 +50,22 @@ def main():
     for root, dirs, files in os.walk(site):
         dirs.sort()
         names += [os.path.relpath(os.path.join(root, f), site) for f in files]
+    # The zip alone carries the note on how to play it from disk.
+    sources = {n.replace(os.sep, '/'): os.path.join(site, n) for n in names}
+    sources[NOTE] = os.path.join(HERE, NOTE)
     os.makedirs(out, exist_ok=True)
     target = os.path.join(out, top + '.zip')
     with zipfile.ZipFile(target + '.part', 'w') as z:
-        for name in sorted(n.replace(os.sep, '/') for n in names):
+        for name in sorted(sources):
             info = zipfile.ZipInfo(top + '/' + name, date_time=date)
             info.compress_type = zipfile.ZIP_DEFLATED
             info.create_system = 3  # Unix, so that the permissions below mean what they say
             info.external_attr = 0o100644 << 16
-            with open(os.path.join(site, name), 'rb') as f:
-                z.writestr(info, f.read(), compresslevel=9)
+            with open(sources[name], 'rb') as f:
+                data = f.read()
+            if name == NOTE:
+                data = data.replace(b'velto-web-VERSION', top.encode())
+            z.writestr(info, data, compresslevel=9)
     os.replace(target + '.part', target)
     print(target)
 

@@ -34,6 +34,7 @@ mergeInto(LibraryManager.library, {
       var receive = SDL.receiveEvent;
       SDL.receiveEvent = function(event) {
         if (velto.ended) return;
+        if (event.type.lastIndexOf('touch', 0) === 0) { velto.touch(event); return; }
         if (event.type === 'keydown' || event.type === 'keypress') {
           // The browser's own key repeat is dropped: the game asks for its own (SDL_EnableKeyRepeat).
           if (event.repeat) { event.preventDefault(); return; }
@@ -42,6 +43,7 @@ mergeInto(LibraryManager.library, {
         velto.keyRepeatFollows(event);
         velto.wake();
       };
+      Module['canvas'].addEventListener('touchcancel', SDL.receiveEvent, true);
       // A gesture before the game opened its audio (Mix_OpenAudio) unlocks it as soon as it does.
       var open = SDL.openAudioContext;
       SDL.openAudioContext = function() {
@@ -81,6 +83,44 @@ mergeInto(LibraryManager.library, {
     queue: function(event) {
       SDL.events.push(event);
       velto.wake();
+    },
+
+    // The browser's SDL turns a touch into a button press where the pointer
+    // last was, with no motion to the finger first. Here one finger is the
+    // pointer with its button held: it points, then presses, and its motions
+    // move the pointer; other fingers do nothing (web/README.md, "Touch").
+    finger: null,      // the pointing finger's identifier
+    touch: function(event) {
+      event.preventDefault();
+      var t = null;
+      for (var i = 0; i < event.changedTouches.length; ++i) {
+        var c = event.changedTouches[i];
+        if (event.type === 'touchstart' ? velto.finger === null : c.identifier === velto.finger) { t = c; break; }
+      }
+      if (!t) return;
+      var at = function(type) { return { type: type, button: 0, pageX: t.pageX, pageY: t.pageY }; };
+      if (event.type === 'touchstart') {
+        velto.finger = t.identifier;
+        SDL.events.push(at('mousemove'));
+        velto.queue(at('mousedown'));
+      } else if (event.type === 'touchmove') {
+        velto.queue(at('mousemove'));
+      } else {
+        velto.finger = null;
+        velto.queue(at('mouseup'));
+      }
+    },
+
+    // A key pressed and released, by the page's controls: into the same
+    // handler as the keyboard's, under the browser's key code for it.
+    keyCodes: { 's': 83, 'p': 80, 'e': 69, '-': 189, '=': 187, 'm': 77 },
+    press: function(key) {
+      var code = velto.keyCodes[key];
+      if (!code) return;
+      var none = function() {};
+      ['keydown', 'keyup'].forEach(function(type) {
+        SDL.receiveEvent({ type: type, keyCode: code, key: key, location: 0, repeat: false, preventDefault: none });
+      });
     },
 
     // Key repeat as the desktop SDL 1.2 does it: the held key (the last one

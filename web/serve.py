@@ -3,7 +3,8 @@
 Content-Security-Policy also sent as a header, and prints its address on a
 line of its own. Runs until interrupted. Like most static hosts, it sends the
 files that shrink (script, wasm, page, effects) gzip-compressed to a browser
-that accepts it.
+that accepts it. A connection that sends nothing for IDLE seconds is closed,
+so that connections left open hold no thread for ever.
 Usage: serve.py SITE_DIR"""
 import functools
 import gzip
@@ -18,12 +19,15 @@ CSP = ("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'sel
 
 
 COMPRESSED = frozenset(['.html', '.css', '.js', '.wasm', '.wav'])
+IDLE = 30
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       '.wasm': 'application/wasm', '.js': 'text/javascript', '.mp3': 'audio/mpeg',
-                      '.wav': 'audio/wav', '.png': 'image/png', '.css': 'text/css', '.html': 'text/html'}
+                      '.wav': 'audio/wav', '.png': 'image/png', '.css': 'text/css', '.html': 'text/html',
+                      '.webmanifest': 'application/manifest+json'}
+    timeout = IDLE          # seconds a connection may send nothing (the socket's timeout)
     missing = frozenset()   # paths answered with 404, for the tests
     packed = {}             # compressed files by path and modification time
     quiet = False
@@ -60,9 +64,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             super().log_message(format, *args)
 
 
-def make_server(root, missing=(), quiet=False):
+def make_server(root, missing=(), quiet=False, idle=IDLE):
     """A server for the folder on 127.0.0.1 at a free port; its address is server.server_address."""
-    handler = type('SiteHandler', (Handler,), {'missing': frozenset(missing), 'quiet': quiet})
+    handler = type('SiteHandler', (Handler,), {'missing': frozenset(missing), 'quiet': quiet, 'timeout': idle})
     return http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(handler, directory=root))
 
 
