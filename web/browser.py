@@ -109,15 +109,36 @@ def stop(process, grace_s=10):
         process.wait()
 
 
+class Counted:
+    """A connection's output, counting the bytes written to it (headers included)."""
+
+    def __init__(self, out, site):
+        self.out, self.site = out, site
+
+    def write(self, data):
+        with self.site.lock:
+            self.site.sent += len(data)
+        return self.out.write(data)
+
+    def __getattr__(self, name):
+        return getattr(self.out, name)
+
+
 class Site:
-    """The page's folder served from 127.0.0.1 by web/serve.py, recording every answer that failed. For WebKit it
-    also serves the error recorder and puts it ahead of the page's scripts."""
+    """The page's folder served from 127.0.0.1 by web/serve.py, recording every answer that failed and counting
+    the bytes sent. For WebKit it also serves the error recorder and puts it ahead of the page's scripts."""
 
     def __init__(self, root, missing=(), recorder=False):
         self.failed = []
+        self.sent = 0
+        self.lock = threading.Lock()
         site = self
 
         class Handler(serve.Handler):
+            def setup(self):
+                super().setup()
+                self.wfile = Counted(self.wfile, site)
+
             def log_request(self, code='-', size='-'):
                 code = int(code) if isinstance(code, int) else 0
                 if code >= 400 and self.path.split('?')[0] not in self.missing:
@@ -229,6 +250,7 @@ class Browser:
 
 class SeleniumBrowser(Browser):
     def goto(self, url):
+        self.browser_problems()  # what the last page said is not this one's
         self.d.get(url)
 
     def reload(self):
@@ -465,6 +487,7 @@ class Firefox(Browser):
         return self.pid
 
     def goto(self, url):
+        self.browser_problems()  # what the last page said is not this one's
         self.ask('goto', url=url)
 
     def reload(self):

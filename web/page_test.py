@@ -37,6 +37,7 @@ class Results:
     def __init__(self):
         self.failures, self.unsupported, self.count = [], [], 0
         self.engine = '-'
+        self.driven = set()   # engines whose page drew and whose game took a key
 
     def check(self, ok, what):
         self.count += 1
@@ -220,12 +221,14 @@ def swap_makes_run(grid, c, r):
 
 
 def swappable_pair(sprites, frame):
-    """A pair of different blocks in the bottom row (where nothing can fall into them) whose swap makes no run."""
+    """(col, row) of two different settled blocks side by side (nothing can fall into them) whose swap makes no run."""
     g = sprites.grid(frame)
-    for c in range(COLS - 1):
-        a, b = g[ROWS - 1][c], g[ROWS - 1][c + 1]
-        if a and b and a != b and not swap_makes_run(g, c, ROWS - 1):
-            return c
+    standing = settled(g)
+    for r in range(ROWS - 1, 0, -1):
+        for c in range(COLS - 1):
+            a, b = standing.get((c, r)), standing.get((c + 1, r))
+            if a and b and a != b and not swap_makes_run(g, c, r):
+                return c, r
     return None
 
 
@@ -308,8 +311,9 @@ def play_session(page, site, sprites, natives):
         before = page.js('return Module.velto.audioState();')
         print('     the sound before the first key: %s' % before)
         page.key('s')
-        R.wait(lambda: game_started(page, sprites), 20,
-               'the first key, s, starts a game at once (the help picture gone, the cursor in its place)')
+        if R.wait(lambda: game_started(page, sprites), 20,
+                  'the first key, s, starts a game at once (the help picture gone, the cursor in its place)'):
+            R.driven.add(page.engine)
         R.wait(lambda: page.js('return Module.velto.audioState();') == 'running', 20,
                'the sound runs after the first key (it was %s)' % before)
         R.check(not message_text(page), 'no note is left over the game')
@@ -330,11 +334,11 @@ def play_session(page, site, sprites, natives):
     R.check(page.js('return window.scrollY;') == 0, 'the page has not scrolled')
 
     def swap():
-        c = wait_for(lambda: swappable_pair(sprites, page.frame()), 120, 'two different blocks side by side at the bottom')
-        move_cursor_to(page, sprites, (c, ROWS - 1))
-        before = wait_for(lambda: sprites.under_cursor(page.frame(), c, ROWS - 1), 20, 'the blocks under the cursor')
+        c, r = wait_for(lambda: swappable_pair(sprites, page.frame()), 120, 'two different settled blocks side by side')
+        move_cursor_to(page, sprites, (c, r))
+        before = wait_for(lambda: sprites.under_cursor(page.frame(), c, r), 20, 'the blocks under the cursor')
         page.key(' ')
-        after = R.wait(lambda: (lambda u: u if u and u != before else None)(sprites.under_cursor(page.frame(), c, ROWS - 1)),
+        after = R.wait(lambda: (lambda u: u if u and u != before else None)(sprites.under_cursor(page.frame(), c, r)),
                        20, 'Space changes the blocks under the cursor')
         R.check(after == (before[1], before[0]), 'Space swaps the two blocks under the cursor (%s became %s)' % (before, after))
     R.step('Space', swap)
@@ -404,6 +408,7 @@ def key_repeat(page, sprites):
                'the press and each of its %d repeats move the cursor down a row' % len(repeats))
         late = [e for e in page.js('return window.__keyLog;') if e[0] == 'repeat' and release and e[1] > release[0] + 1]
         R.check(not late, 'the repeat stops with the release (%d repeats after it)' % len(late))
+    move_cursor_to(page, sprites, (3, 8))
     first, interval = float(np.median(firsts)), float(np.median(intervals))
     want_first = REPEAT_DELAY_MS + REPEAT_INTERVAL_MS
     R.check(abs(first - want_first) <= 0.1 * want_first,
@@ -528,7 +533,7 @@ def pattern_pixels(shot):
     r, g, b = (shot[..., i].astype(np.int32) for i in range(3))
     hi = (b - 200) // 20
     rem = (b - 200) - hi * 20
-    ok = (b >= 200) & (b < 240) & ((rem == 0) | (rem == 5)) & (r >= 30) & (r < 30 + W)
+    ok = (b >= 200) & (b < 250) & ((rem == 0) | (rem == 5)) & (r >= 30) & (r < 30 + W)
     x = r - 30
     y = g + 256 * hi
     ok &= (y < H) & (((x + y) & 1) * 5 == rem)
@@ -580,7 +585,6 @@ def one_screen(page, site, sprites, dpr, width, height, touch):
     page.goto(site.url)
     wait_for(lambda: page.frames() > 0, 60, 'the first frame')
     k = page.js('return document.documentElement.dataset.scale || null;')
-    box = page.canvas_rect()
     controls = page.js('return document.documentElement.dataset.controls || null;')
     # The largest whole number of device pixels per game pixel that fits beside the controls where they show.
     space = page.js("var c = document.getElementById('controls'); var r = c && !c.hidden ? c.getBoundingClientRect() : null;"
@@ -593,9 +597,8 @@ def one_screen(page, site, sprites, dpr, width, height, touch):
                 or W * bigger > space[0] - (space[2] if space[3] >= space[1] / 2 else 0),
                 'at %g a scale of %d would not fit %s' % (dpr, float(k) + 1, space))
     if touch:
-        page.tap(width / 2, height / 2)
-        R.wait(lambda: sprites.find_cursor(page.frame()) is not None and not sprites.shows_opaque(page.frame(), sprites.help, 0, 0),
-               20, 'at %g the first tap starts a game' % dpr)
+        tap_id(page, 'new-game')
+        R.wait(lambda: game_started(page, sprites), 20, 'at %g a tap on the new-game control starts a game' % dpr)
     else:
         start_game(page, sprites)
     wait_for(lambda: sprites.blocks(page.frame()) >= 2, 60, 'blocks')
@@ -613,16 +616,22 @@ def one_screen(page, site, sprites, dpr, width, height, touch):
 
 def touch_play(page, sprites, dpr):
     # A tap swaps the pair it lands on.
-    c = wait_for(lambda: swappable_pair(sprites, page.frame()), 120, 'two different blocks side by side at the bottom')
-    before = sprites.grid(page.frame())[ROWS - 1][c:c + 2]
-    page.tap(*page.game_point(32 * c + 24, 32 * (ROWS - 1) + 16))
-    after = R.wait(lambda: (lambda u: u if u and u == (before[1], before[0]) else None)(
-        sprites.under_cursor(page.frame(), c, ROWS - 1)), 20, 'at %g a tap swaps the pair it lands on (%s)' % (dpr, before))
-    # A drag moves the cursor with the finger and swaps nothing more.
+    c, r = wait_for(lambda: swappable_pair(sprites, page.frame()), 120, 'two different settled blocks side by side')
+    before = sprites.grid(page.frame())[r][c:c + 2]
+    page.tap(*page.game_point(32 * c + 24, 32 * r + 16))
+    R.wait(lambda: (lambda u: u if u and u == (before[1], before[0]) else None)(
+        sprites.under_cursor(page.frame(), c, r)), 20, 'at %g a tap swaps the pair it lands on (%s)' % (dpr, before))
+    # A drag moves the cursor with the finger and swaps nothing more. It starts on two empty cells at the top,
+    # whose swap (the finger's press) changes nothing.
     wait_for(lambda: len(settled(sprites.grid(page.frame()))) >= 4, 120, 'settled blocks')
-    board = settled(sprites.grid(page.frame()))
-    page.touch('start', [page.game_point(32 * 0 + 24, 32 * 4 + 16)])
-    for row in range(4, 10):
+    grid = sprites.grid(page.frame())
+    start = next(((c, r) for r in (1, 2, 3) for c in range(COLS - 1) if grid[r][c] == 0 and grid[r][c + 1] == 0), None)
+    if start is None:
+        R.check(False, 'at %g two empty cells side by side near the top, to start a drag on (%s)' % (dpr, grid[1:4]))
+        return
+    board = settled(grid)
+    page.touch('start', [page.game_point(32 * start[0] + 24, 32 * start[1] + 16)])
+    for row in range(start[1], start[1] + 6):
         page.touch('move', [page.game_point(32 * 2 + 24, 32 * row + 16)])
         R.wait(lambda: sprites.find_cursor(page.frame()) == (2, row), 20, 'at %g a drag takes the cursor to (2, %d)' % (dpr, row))
     page.touch('end', [])
@@ -647,6 +656,12 @@ def touch_play(page, sprites, dpr):
     controls(page, sprites, dpr)
 
 
+def tap_id(page, element_id):
+    x, y = page.js("var r = document.getElementById(arguments[0]).getBoundingClientRect();"
+                   "return [r.left + r.width / 2, r.top + r.height / 2];", element_id)
+    page.tap(x, y)
+
+
 def controls(page, sprites, dpr):
     """The page's controls, tapped, send the game its keys."""
     R.check(page.js('return document.documentElement.dataset.controls;') == 'shown', 'at %g the controls show' % dpr)
@@ -655,28 +670,27 @@ def controls(page, sprites, dpr):
     R.check(sorted(s[1] for s in sizes) == sorted(['s', 'p', 'e', '-', '=', 'm']) and all(
         s[2] >= 44 and s[3] >= 44 and s[4] for s in sizes), 'at %g six labelled controls of at least 44 CSS pixels (%s)' % (dpr, sizes))
 
-    def tap_id(element_id):
-        x, y = page.js("var r = document.getElementById(arguments[0]).getBoundingClientRect();"
-                       "return [r.left + r.width / 2, r.top + r.height / 2];", element_id)
-        page.tap(x, y)
     v = page.js('return Module.velto.musicVolume();')
     for element_id, want in [('softer', v - 10), ('louder', v), ('music-off', 0), ('louder', 10)]:
-        tap_id(element_id)
+        tap_id(page, element_id)
         R.wait(lambda: page.js('return Module.velto.musicVolume();') == want, 20,
                'at %g the %s control sets the music volume to %d' % (dpr, element_id, want))
-    tap_id('pause')
+    tap_id(page, 'pause')
     R.wait(lambda: sprites.shows_opaque(page.next_frame(), sprites.paused, 32, 128), 20, 'at %g the pause control pauses' % dpr)
-    tap_id('pause')
+    tap_id(page, 'pause')
     R.wait(lambda: not sprites.shows_opaque(page.next_frame(), sprites.paused, 32, 128), 20, 'at %g and again goes on' % dpr)
     wait_for(lambda: sprites.blocks(page.frame()) >= 12, 120, 'a dozen blocks')
     still = sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None)
-    tap_id('quake')
+    tap_id(page, 'quake')
     R.wait(lambda: sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None) < still // 2,
            20, 'at %g the earthquake control shakes the board' % dpr)
     wait_for(lambda: sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None) >= COLS * ROWS - 12, 30, 'calm')
-    tap_id('new-game')
-    R.wait(lambda: sprites.blocks(page.frame()) <= 2 and sprites.find_cursor(page.frame()) == (3, 8), 20,
-           'at %g the new-game control starts a new game' % dpr)
+    page.point(32 * 0 + 24, 32 * 12 + 16)
+    wait_for(lambda: sprites.find_cursor(page.frame()) == (0, 12), 20, 'the cursor away from its first place')
+    many = sprites.blocks(page.frame())
+    tap_id(page, 'new-game')
+    R.wait(lambda: sprites.find_cursor(page.frame()) == (3, 8) and sprites.blocks(page.frame()) < many // 2, 20,
+           'at %g the new-game control starts a new game (the cursor back in its place, the %d blocks gone)' % (dpr, many))
 
 
 def offline_session(page, site_dir, sprites):
@@ -685,7 +699,7 @@ def offline_session(page, site_dir, sprites):
     try:
         page.goto(site.url)
         wait_for(lambda: page.frames() > 0, 60, 'the first frame')
-        active = R.wait(lambda: page.js(
+        R.wait(lambda: page.js(
             "return navigator.serviceWorker ? navigator.serviceWorker.getRegistration().then(function(r) {"
             " return !!(r && r.active && r.active.state === 'activated'); }) : false;"), 60,
             'after one visit a service worker is active')
@@ -705,7 +719,9 @@ def offline_session(page, site_dir, sprites):
     R.wait(lambda: game_started(page, sprites), 20, 'with the server gone, s starts a game')
     R.wait(lambda: page.js('return Module.velto.audioState();') == 'running', 20, 'with the server gone, the sound runs')
     R.wait(lambda: sprites.blocks(page.frame()) >= 2, 60, 'with the server gone, blocks drop in')
-    problems = page.problems()
+    # Chromium fetches the tab's icon itself, past the service worker; that fetch fails offline, the page's do not.
+    icon = page.js("var l = document.querySelector('link[rel~=icon]'); return l ? l.href : '';")
+    problems = [p for p in page.problems() if not (page.engine == 'chromium' and p.startswith(icon + ' '))]
     R.check(not problems, 'offline, no page errors %s' % (problems or ''))
 
 
@@ -791,10 +807,10 @@ def main():
         R.check(False, 'the native game drew its title frame: %s' % e)
     for engine in engines:
         t = time.monotonic()
-        count = R.count
         engine_sessions(engine, site, sprites, natives)
         R.engine = engine
-        R.check(R.count - count >= 40, 'the engine was driven (%d checks in %.0f s)' % (R.count - count, time.monotonic() - t))
+        R.check(engine in R.driven, 'the engine was driven: its page drew and the game took a key (%.0f s)' % (
+            time.monotonic() - t))
     R.engine = 'all'
     for line in R.unsupported:
         print('could not: ' + line)
