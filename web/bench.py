@@ -134,8 +134,8 @@ def main():
         for engine, page in pages.items():
             first, sizes = first_visits(page, site)
             loaded, total = sizes[-1]
-            print('%s: a first visit downloads %d bytes (%.3f MB) for the page and %d in all with the offline copy '
-                  '(%.3f MB); first frame after navigation: median %.0f ms, max %.0f ms (%s)' % (
+            print('%s: a first visit downloads %d bytes (%.3f MB) by its first frame and %d bytes (%.3f MB) once its '
+                  'service worker is active; first frame after navigation: median %.0f ms, max %.0f ms (%s)' % (
                       engine, loaded, loaded / 1e6, total, total / 1e6, statistics.median(first), max(first),
                       ', '.join('%.0f' % f for f in first)), flush=True)
         runs = {e: ([], []) for e in pages}

@@ -364,31 +364,50 @@ class WebKit(SeleniumBrowser):
 
     def __init__(self, size=(900, 1200)):
         from selenium import webdriver
-        self.xvfb, display = start_xvfb('%dx%dx24' % (max(1280, size[0] + 100), max(1024, size[1] + 200)))
-        self.d = None
-        old = os.environ.get('DISPLAY')
+        self.folder = tempfile.mkdtemp(prefix='velto-webkit-')
+        self.d = self.xvfb = self.pulse = None
         try:
+            self.xvfb, display = start_xvfb('%dx%dx24' % (max(1280, size[0] + 100), max(1024, size[1] + 200)))
+            self.pulse, sock = start_pulse(self.folder)
             options = webdriver.WebKitGTKOptions()
             options.binary_location = MINIBROWSER
             options.add_argument('--automation')
-            os.environ['DISPLAY'] = display   # the driver passes its environment on to the MiniBrowser
-            self.d = webdriver.WebKitGTK(options=options)
+            # This Selenium's WebKitGTK driver takes no environment: it gets ours, and the MiniBrowser the driver's.
+            saved = {k: os.environ.get(k) for k in ('DISPLAY', 'PULSE_SERVER')}
+            os.environ.update(DISPLAY=display, PULSE_SERVER='unix:' + sock)
+            try:
+                self.d = webdriver.WebKitGTK(executable_path='/usr/bin/WebKitWebDriver', options=options,
+                                             service_log_path=os.devnull)
+            finally:
+                for k, v in saved.items():
+                    if v is None:
+                        os.environ.pop(k, None)
+                    else:
+                        os.environ[k] = v
             self.d.set_window_size(*size)
         except Exception:
             self.close()
             raise
-        finally:
-            if old is None:
-                os.environ.pop('DISPLAY', None)
-            else:
-                os.environ['DISPLAY'] = old
+
+    def set_viewport(self, width, height, dpr=1, mobile=False, touch=False):
+        # No emulation: the window is resized, and its screen's ratio is 1.
+        if dpr != 1 or touch:
+            Browser.set_viewport(self, width, height, dpr)
+        self.d.set_window_size(width, height)
+
+    def device_screenshot(self):
+        if self.js('return window.devicePixelRatio;') != 1:
+            self.cannot('take a screenshot in device pixels at another ratio than 1')
+        return np.array(self.window_screenshot())
 
     def close(self):
         try:
             if self.d:
                 self.d.quit()
         finally:
+            stop(self.pulse)
             stop(self.xvfb)
+            shutil.rmtree(self.folder, ignore_errors=True)
 
 
 # The node program that holds Firefox through puppeteer-core: one JSON request a line on stdin, one answer a line on stdout.

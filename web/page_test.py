@@ -64,12 +64,15 @@ class Results:
 
     def step(self, name, body, *args):
         """One part of a session: a failure that stops it is recorded, and the session's next part runs."""
+        t = time.monotonic()
         try:
             return body(*args)
         except Unsupported as e:
             self.cannot('%s: %s' % (name, e))
         except Exception as e:
             self.check(False, '%s could not go on: %s: %s' % (name, type(e).__name__, e))
+        finally:
+            print('     [%s] %s: %.1f s' % (self.engine, name, time.monotonic() - t), flush=True)
         return None
 
 
@@ -453,9 +456,36 @@ def pause(page, sprites):
     R.check(len(before) >= 3 and kept, 'the board comes back unchanged (%d settled blocks)' % len(before))
 
 
+# The canvas against the whole of its last frame drawn afresh (sdl-web-draw.js draws only what differs): the
+# number of channels that differ, or None before the first frame it wrote down.
+WHOLE_FRAME = """
+var d = window.veltoDraw;
+if (!d || !d.last || !d.real) return null;
+var c = document.createElement('canvas'); c.width = 195; c.height = 515;
+var x = c.getContext('2d');
+d.last.forEach(function(e) { d.paint(x, e); });
+var a = x.getImageData(0, 0, 195, 515).data, b = d.real.getImageData(0, 0, 195, 515).data, n = 0;
+for (var i = 0; i < a.length; ++i) if (a[i] !== b[i]) ++n;
+return n;
+"""
+
+
+def whole_frames(page, frames):
+    """Frame after frame, the canvas shows the whole frame, though only what changed was drawn."""
+    diffs = []
+    for _ in range(frames):
+        page.next_frame()
+        diffs.append(page.js(WHOLE_FRAME))
+    return diffs
+
+
 def quake(page, sprites):
     still = sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None)
+    diffs = whole_frames(page, 5)
     page.key('e')
+    diffs += whole_frames(page, 10)
+    R.check(all(d == 0 for d in diffs), 'before and while the board shakes, each frame on the canvas is the whole frame '
+            'drawn afresh (channels off: %s)' % diffs)
     R.wait(lambda: sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None) < still // 2,
            20, 'e shakes the board (cells leave their places)')
     R.wait(lambda: sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None) >= COLS * ROWS - 12,
@@ -597,6 +627,11 @@ def one_screen(page, site, sprites, dpr, width, height, touch):
                 or W * bigger > space[0] - (space[2] if space[3] >= space[1] / 2 else 0),
                 'at %g a scale of %d would not fit %s' % (dpr, float(k) + 1, space))
     if touch:
+        if controls != 'shown':
+            # Where the engine does not say the pointer is coarse (Firefox over BiDi), a first touch shows them.
+            page.tap(width / 2, height / 2)
+            R.wait(lambda: page.js('return document.documentElement.dataset.controls;') == 'shown', 20,
+                   'at %g the controls show once a touch is seen (%s before)' % (dpr, controls))
         tap_id(page, 'new-game')
         R.wait(lambda: game_started(page, sprites), 20, 'at %g a tap on the new-game control starts a game' % dpr)
     else:
@@ -719,10 +754,13 @@ def offline_session(page, site_dir, sprites):
     R.wait(lambda: game_started(page, sprites), 20, 'with the server gone, s starts a game')
     R.wait(lambda: page.js('return Module.velto.audioState();') == 'running', 20, 'with the server gone, the sound runs')
     R.wait(lambda: sprites.blocks(page.frame()) >= 2, 60, 'with the server gone, blocks drop in')
+    if page.recorder_in_site:
+        R.cannot('offline, page errors: the error recorder comes from the test\'s server, which is gone')
     # Chromium fetches the tab's icon itself, past the service worker; that fetch fails offline, the page's do not.
     icon = page.js("var l = document.querySelector('link[rel~=icon]'); return l ? l.href : '';")
     problems = [p for p in page.problems() if not (page.engine == 'chromium' and p.startswith(icon + ' '))]
-    R.check(not problems, 'offline, no page errors %s' % (problems or ''))
+    if not page.recorder_in_site:
+        R.check(not problems, 'offline, no page errors %s' % (problems or ''))
 
 
 def zip_session(page, site_dir, sprites):
