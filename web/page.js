@@ -39,6 +39,7 @@ var Module = (function() {
       var freeH = shown && !side ? h - ch - GAP - EDGE : h;
       var k = Math.min(freeW * ratio / W, freeH * ratio / H);
       if (k >= 1) k = Math.floor(k);
+      if ((side && ch > h) || k < 0) k = 0;  // a column taller than the window, or no room
       if (!best || k > best.k || (k === best.k && side && w > h))
         best = { k: k, side: side, cw: cw, ch: ch, columns: columns };
     };
@@ -50,11 +51,14 @@ var Module = (function() {
     if (shown) {
       measure(false, 'repeat(3, minmax(0, 1fr))', Math.max(0, Math.min(w - 2 * EDGE, 336)));
       measure(true, '1fr', 120);
+      measure(true, '1fr 1fr', 232);
       controls.style.gridTemplateColumns = best.columns;
       controls.style.width = best.cw + 'px';
     } else {
       consider(false, 0, 0, '');
     }
+    // No room for the controls and any picture at all: the picture takes the window.
+    if (best.k <= 0) best = { k: Math.min(w * ratio / W, h * ratio / H), side: false, cw: best.cw, ch: 0, columns: best.columns };
     var k = best.k;
     // Places in device pixels, turned into CSS pixels at the end.
     var pw = W * k, ph = H * k;
@@ -91,7 +95,8 @@ var Module = (function() {
     }
     return at;
   }
-  function exact(x) { return Math.abs(x - Math.round(x)) < 1e-6; }
+  // Within a thousandth: zoomed, Chromium's ratio is a float's (1.100000023841858 at 110 %).
+  function exact(x) { return Math.abs(x - Math.round(x)) < 1e-3; }
 
   // Browser zoom and a move to another screen change the ratio, at times with
   // no resize: a query for the present ratio says when it stops matching.
@@ -128,18 +133,15 @@ var Module = (function() {
 
   // Browsers play sound only after a gesture (a key, a click, the end of a
   // tap): each one resumes the audio until it runs, and goes on to the game.
+  var gestures = ['keydown', 'mousedown', 'pointerup', 'touchend', 'click'];
   function unlock() {
     Module.gestured = true;
     if (!Module.velto) return;
     Module.velto.resumeAudio();
     if (Module.velto.audioState() !== 'running') return;
-    ['keydown', 'mousedown', 'pointerup', 'touchend', 'click'].forEach(function(type) {
-      window.removeEventListener(type, unlock, true);
-    });
+    gestures.forEach(function(type) { window.removeEventListener(type, unlock, true); });
   }
-  ['keydown', 'mousedown', 'pointerup', 'touchend', 'click'].forEach(function(type) {
-    window.addEventListener(type, unlock, true);
-  });
+  gestures.forEach(function(type) { window.addEventListener(type, unlock, true); });
 
   function say(why, lines, detail) {
     reason = why;
@@ -180,22 +182,30 @@ var Module = (function() {
   }
   if (fromDisk) fetch('files.js').catch(fromDiskRefused);
 
-  // After one visit the page plays offline. A new release is fetched whole in
-  // the background; it takes over at once while the page is untouched and it
-  // is the only one open (sw.js checks that), else at the next visit.
-  if ('serviceWorker' in navigator && !fromDisk) {
-    navigator.serviceWorker.register('sw.js').then(function(registration) {
-      registration.addEventListener('updatefound', function() {
-        var coming = registration.installing;
-        coming.addEventListener('statechange', function() {
-          if (coming.state === 'installed' && navigator.serviceWorker.controller && !Module.gestured) coming.postMessage('take-over');
-        });
-      });
-    }, function(error) { console.warn('No offline copy: ' + error); });
+  // After one visit the page plays offline. The copy is made once the game
+  // runs, so that its requests neither slow the start nor miss the browser's
+  // cache. A new release is fetched whole in the background; it takes over at
+  // once while the page is untouched and the only one open (sw.js checks
+  // that), else at the next visit.
+  function keepOffline() {
+    if (!('serviceWorker' in navigator) || fromDisk) return;
     var hadController = !!navigator.serviceWorker.controller;
     navigator.serviceWorker.addEventListener('controllerchange', function() {
       if (hadController && !Module.gestured) location.reload();
     });
+    // The browser may have begun fetching a new release on its own by now.
+    var follow = function(coming) {
+      if (!coming) return;
+      var installed = function() {
+        if (coming.state === 'installed' && hadController && !Module.gestured) coming.postMessage('take-over');
+      };
+      coming.addEventListener('statechange', installed);
+      installed();
+    };
+    navigator.serviceWorker.register('sw.js').then(function(registration) {
+      follow(registration.waiting || registration.installing);
+      registration.addEventListener('updatefound', function() { follow(registration.installing); });
+    }, function(error) { console.warn('No offline copy: ' + error); });
   }
 
   return {
@@ -206,10 +216,11 @@ var Module = (function() {
     onEnd: ended,
     onAbort: function(what) {
       lastError = String(what);
-      if (Module.velto) Module.velto.end(-1);
+      if (Module.velto) Module.velto.end();
       ended(-1);
     },
     // The effects and music are decoded by Web Audio from the files themselves (load.js).
     noAudioDecoding: true,
+    postRun: [keepOffline],
   };
 })();

@@ -1,10 +1,11 @@
 // The platform layer: what the SDL 1.2 of emscripten lacks, or does otherwise
 // than the desktop's, supplied so that the game's own sources run unchanged.
 // Each function here replaces (or adds) the SDL call of the same name; the
-// line above each says why. `velto` is the page's view of the game's clock,
-// frames, sound and end (Module.velto), which page.js and the tests read.
+// line above each says why, and web/README.md has the facts behind it.
+// `velto` is the page's view of the game's clock, frames, sound and end
+// (Module.velto), which page.js and the tests read.
 mergeInto(LibraryManager.library, {
-  $velto__deps: ['$SDL', '$Browser', '$Asyncify'],
+  $velto__deps: ['$SDL', '$Asyncify'],
   $velto__postset: 'velto.install();',
   $velto: {
     sleeper: null,     // resumes SDL_WaitEvent when an event has been queued
@@ -12,10 +13,9 @@ mergeInto(LibraryManager.library, {
     timers: {},        // SDL_AddTimer's clocks by id
     nextTimer: 1,
     repeat: { delay: 0, interval: 0, keyCode: 0, handle: 0 },
-    frames: 0,         // frames drawn (SDL_UpdateRect / SDL_Flip calls)
+    frames: 0,         // frames drawn (SDL_UpdateRect calls)
     firstFrame: 0,     // performance.now() at the first one
     ended: false,
-    status: null,      // the exit status, once the game has ended
 
     install: function() {
       Module['velto'] = velto;
@@ -24,7 +24,7 @@ mergeInto(LibraryManager.library, {
       var quit = quit_;
       quit_ = function(status, toThrow) {
         if (Asyncify.currData) throw toThrow;
-        velto.end(status);
+        velto.end();
         if (Module['onEnd']) Module['onEnd'](status);
         quit(status, toThrow);
       };
@@ -88,7 +88,7 @@ mergeInto(LibraryManager.library, {
     // The browser's SDL turns a touch into a button press where the pointer
     // last was, with no motion to the finger first. Here one finger is the
     // pointer with its button held: it points, then presses, and its motions
-    // move the pointer; other fingers do nothing (web/README.md, "Touch").
+    // move the pointer; other fingers do nothing.
     finger: null,      // the pointing finger's identifier
     touch: function(event) {
       event.preventDefault();
@@ -172,10 +172,9 @@ mergeInto(LibraryManager.library, {
     },
 
     // The game has ended (exit): its clock, key repeat and every sound stop with it.
-    end: function(status) {
+    end: function() {
       if (velto.ended) return;
       velto.ended = true;
-      velto.status = status;
       velto.sleeper = null;
       for (var id in velto.timers) clearTimeout(velto.timers[id].handle);
       velto.timers = {};
@@ -281,11 +280,8 @@ mergeInto(LibraryManager.library, {
   },
 
   // The browser's SDL makes the caption the page's title; the page keeps its
-  // own name and icon (index.html), and the caption is kept for the asking.
-  SDL_WM_SetCaption__deps: ['$velto'],
-  SDL_WM_SetCaption: function(title, icon) {
-    velto.caption = title ? UTF8ToString(title) : '';
-  },
+  // own name and icon (index.html).
+  SDL_WM_SetCaption: function(title, icon) {},
 
   // The browser's SDL_RWFromFile opens nothing until the file is read and
   // sets no error; the error says what the page found wrong with the file
@@ -303,15 +299,10 @@ mergeInto(LibraryManager.library, {
     return id;
   },
 
-  // Drawing on the canvas shows at once, so these only count the frames the
-  // game finishes, for the page and its tests.
+  // Drawing on the canvas shows at once, so this only counts the frames the
+  // game finishes, for the page's tests and benchmark.
   SDL_UpdateRect__deps: ['$velto'],
   SDL_UpdateRect: function(surf, x, y, w, h) {
     if (velto.frames++ === 0) velto.firstFrame = performance.now();
-  },
-  SDL_Flip__deps: ['SDL_UpdateRect'],
-  SDL_Flip: function(surf) {
-    _SDL_UpdateRect(surf, 0, 0, 0, 0);
-    return 0;
   },
 });

@@ -27,6 +27,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                       '.wasm': 'application/wasm', '.js': 'text/javascript', '.mp3': 'audio/mpeg',
                       '.wav': 'audio/wav', '.png': 'image/png', '.css': 'text/css', '.html': 'text/html',
                       '.webmanifest': 'application/manifest+json'}
+    # HTTP/1.1 keeps connections open for the next request, and only with it
+    # does Chromium revalidate by ETag.
+    protocol_version = 'HTTP/1.1'
     timeout = IDLE          # seconds a connection may send nothing (the socket's timeout)
     missing = frozenset()   # paths answered with 404, for the tests
     packed = {}             # compressed files by path and modification time
@@ -36,28 +39,42 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_header('Content-Security-Policy', CSP)
         self.send_header('X-Content-Type-Options', 'nosniff')
         self.send_header('Cache-Control', 'no-cache')
+        if getattr(self, 'etag', None):
+            self.send_header('ETag', self.etag)
         super().end_headers()
 
     def send_head(self):
+        self.etag = None
         if self.path.split('?')[0] in self.missing:
             self.send_error(404)
             return None
         path = self.translate_path(self.path)
-        if (os.path.splitext(path)[1] in COMPRESSED and os.path.isfile(path)
-                and 'gzip' in self.headers.get('Accept-Encoding', '')):
-            key = (path, os.stat(path).st_mtime_ns)
-            body = self.packed.get(key)
-            if body is None:
-                with open(path, 'rb') as f:
-                    body = self.packed[key] = gzip.compress(f.read(), 9, mtime=0)
-            self.send_response(200)
-            self.send_header('Content-Type', self.guess_type(path))
-            self.send_header('Content-Encoding', 'gzip')
-            self.send_header('Vary', 'Accept-Encoding')
-            self.send_header('Content-Length', str(len(body)))
+        if not os.path.isfile(path):
+            return super().send_head()
+        stat = os.stat(path)
+        packed = os.path.splitext(path)[1] in COMPRESSED and 'gzip' in self.headers.get('Accept-Encoding', '')
+        # A tag per version of a file (and per encoding): a browser that holds
+        # it, the offline copy's revalidation among them, gets a 304, and a
+        # file replaced within the same second is still told apart.
+        self.etag = '"%x-%x%s"' % (stat.st_mtime_ns, stat.st_size, '-gzip' if packed else '')
+        if self.etag in self.headers.get('If-None-Match', ''):
+            self.send_response(304)
             self.end_headers()
-            return io.BytesIO(body)
-        return super().send_head()
+            return None
+        if not packed:
+            return super().send_head()
+        key = (path, stat.st_mtime_ns)
+        body = self.packed.get(key)
+        if body is None:
+            with open(path, 'rb') as f:
+                body = self.packed[key] = gzip.compress(f.read(), 9, mtime=0)
+        self.send_response(200)
+        self.send_header('Content-Type', self.guess_type(path))
+        self.send_header('Content-Encoding', 'gzip')
+        self.send_header('Vary', 'Accept-Encoding')
+        self.send_header('Content-Length', str(len(body)))
+        self.end_headers()
+        return io.BytesIO(body)
 
     def log_message(self, format, *args):
         if not self.quiet:

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""web/serve.py's connections: one that sends nothing, or stops half way
-through a request, is closed once it has been idle for the server's limit,
-and its thread ends; a request still gets its answer. Run with the page's folder: serve_test.py SITE_DIR"""
+"""web/serve.py's connections: one that sends nothing, stops half way
+through a request, or is kept open after its answer, is closed once it has
+been idle for the server's limit, and its thread ends; a request still gets
+its answer. Run with the page's folder: serve_test.py SITE_DIR"""
 import os
 import socket
 import sys
@@ -57,12 +58,15 @@ def main():
         check(closed_by_server(half, end), 'a connection that stops half way through its request is closed')
         check(time.monotonic() - started >= IDLE * 0.9, 'none is closed before the limit')
         asking = socket.create_connection(address)
-        asking.sendall(b'GET /index.html HTTP/1.0\r\n\r\n')
+        asking.sendall(b'GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n')
         asking.settimeout(DEADLINE)
         answer = b''
         while b'\r\n\r\n' not in answer:
             answer += asking.recv(65536)
-        check(answer.startswith(b'HTTP/1.0 200'), 'a whole request is still answered')
+        answered = time.monotonic()
+        check(answer.startswith(b'HTTP/1.1 200'), 'a whole request is still answered')
+        check(closed_by_server(asking, end) and time.monotonic() - answered >= IDLE * 0.9,
+              'a connection kept open after its answer is closed once idle')
         asking.close()
         while handler_threads() and time.monotonic() < end:
             time.sleep(0.05)

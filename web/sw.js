@@ -8,9 +8,10 @@ var CACHE = '@CACHE@';
 var FILES = [/* @FILES@ */];
 
 self.addEventListener('install', function(event) {
-  // addAll stores every file or none; 'reload' skips the browser's HTTP cache, which may hold the old release.
+  // addAll stores every file or none. 'no-cache' asks the server whether what
+  // the browser's cache holds is still current (it may be the old release).
   event.waitUntil(caches.open(CACHE).then(function(cache) {
-    return cache.addAll(FILES.map(function(name) { return new Request(name, { cache: 'reload' }); }));
+    return cache.addAll(FILES.map(function(name) { return new Request(name, { cache: 'no-cache' }); }));
   }));
 });
 
