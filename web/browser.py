@@ -23,6 +23,7 @@ import json
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import threading
@@ -132,12 +133,20 @@ class Site:
         self.failed = []
         self.sent = 0
         self.lock = threading.Lock()
+        self.connections = set()
         site = self
 
         class Handler(serve.Handler):
             def setup(self):
                 super().setup()
                 self.wfile = Counted(self.wfile, site)
+                with site.lock:
+                    site.connections.add(self.connection)
+
+            def finish(self):
+                super().finish()
+                with site.lock:
+                    site.connections.discard(self.connection)
 
             def log_request(self, code='-', size='-'):
                 code = int(code) if isinstance(code, int) else 0
@@ -169,10 +178,18 @@ class Site:
         self.thread.start()
 
     def close(self):
+        """The server is gone: it listens no more, and the connections a browser keeps open are closed too."""
         if self.server:
             self.server.shutdown()
             self.server.server_close()
             self.server = None
+        with self.lock:
+            open_now = list(self.connections)
+        for connection in open_now:
+            try:
+                connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
 
 
 # Key names as the DOM's KeyboardEvent.key has them; Selenium's codes for the special ones.

@@ -358,11 +358,38 @@ def play_session(page, site, sprites, natives):
     R.step('the volume keys', volume, page)
     R.step('the clock', clock, page)
 
-    def game_over():
-        R.wait(lambda: sprites.shows_opaque(page.frame(), sprites.game_over, 0, 128), 600,
-               'a game left alone ends with the game-over banner')
-    R.step('game over', game_over)
 
+def left_alone(pages, sprites):
+    """A new game left alone ends with the game-over banner: in every engine at once, for waiting takes no
+    engine's time from another's (the timed checks are done by then)."""
+    started = {}
+    for engine, page in pages.items():
+        R.engine = engine
+        try:
+            page.key('s')
+            started[engine] = page
+        except Exception as e:
+            R.check(False, 'a new game to leave alone could not start: %s: %s' % (type(e).__name__, e))
+    waiting, end = dict(started), time.monotonic() + 600
+    while waiting and time.monotonic() < end:
+        for engine, page in list(waiting.items()):
+            try:
+                over = sprites.shows_opaque(page.frame(), sprites.game_over, 0, 128)
+            except Exception as e:
+                over = e
+            if over:
+                R.engine = engine
+                R.check(over is True, 'a game left alone ends with the game-over banner%s' % (
+                    '' if over is True else ' (the page could not be read: %s)' % over))
+                del waiting[engine]
+        time.sleep(0.2)
+    for engine in waiting:
+        R.engine = engine
+        R.check(False, 'timed out after 600 s waiting for a game left alone to end with the game-over banner')
+
+
+def end_session(page, site):
+    """Escape ends the game as on the desktop; then what the page said all along."""
     def escape():
         page.key('Escape')
         if not R.wait(lambda: page.js('return Module.velto.ended;'), 20, 'Escape ends the game'):
@@ -792,30 +819,19 @@ def zip_session(page, site_dir, sprites):
         shutil.rmtree(out, ignore_errors=True)
 
 
-def engine_sessions(engine, site_dir, sprites, natives):
-    R.engine = engine
-    try:
-        page = browser.open_browser(engine)
-    except Exception as e:
-        R.check(False, 'the browser starts: %s: %s' % (type(e).__name__, e))
-        return
-    try:
-        site = browser.Site(site_dir, recorder=page.recorder_in_site)
-        try:
-            R.step('playing', play_session, page, site, sprites, natives)
-        finally:
-            site.close()
-        for broken, spoil, message in [
-                ('img/help.png', False, "Can't load image '%simg/help.png': Couldn't open" % DATADIR),
-                ('img/game.png', True, "Can't load image '%simg/game.png': " % DATADIR),
-                ('wav/explode.wav', False, 'Error loading wav: '),
-                ('wav/fall.wav', True, 'Error loading wav: ')]:
-            R.step('a broken %s' % broken, broken_file_session, page, site_dir, broken, spoil, message)
-        R.step('the zip from disk', zip_session, page, site_dir, sprites)
-        R.step('offline', offline_session, page, site_dir, sprites)
-    finally:
-        page.close()
-    # Screens in a browser of their own: the service worker of the sessions above stays out of it.
+def other_sessions(page, site_dir, sprites):
+    for broken, spoil, message in [
+            ('img/help.png', False, "Can't load image '%simg/help.png': Couldn't open" % DATADIR),
+            ('img/game.png', True, "Can't load image '%simg/game.png': " % DATADIR),
+            ('wav/explode.wav', False, 'Error loading wav: '),
+            ('wav/fall.wav', True, 'Error loading wav: ')]:
+        R.step('a broken %s' % broken, broken_file_session, page, site_dir, broken, spoil, message)
+    R.step('the zip from disk', zip_session, page, site_dir, sprites)
+    R.step('offline', offline_session, page, site_dir, sprites)
+
+
+def screens_in_new_browser(engine, site_dir, sprites):
+    """Screens in a browser of their own: the service worker of the sessions before stays out of it."""
     try:
         page = browser.open_browser(engine)
     except Exception as e:
@@ -831,6 +847,36 @@ def engine_sessions(engine, site_dir, sprites, natives):
         page.close()
 
 
+def run_engines(engines, site_dir, sprites, natives):
+    """Each engine plays in turn; the game left alone ends in all at once; then each goes on in turn."""
+    pages, sites = {}, {}
+    try:
+        for engine in engines:
+            R.engine = engine
+            try:
+                pages[engine] = browser.open_browser(engine)
+            except Exception as e:
+                R.check(False, 'the browser starts: %s: %s' % (type(e).__name__, e))
+                continue
+            sites[engine] = browser.Site(site_dir, recorder=pages[engine].recorder_in_site)
+            R.step('playing', play_session, pages[engine], sites[engine], sprites, natives)
+        R.step('left alone', left_alone, pages, sprites)
+        for engine, page in list(pages.items()):
+            R.engine = engine
+            try:
+                R.step('the end', end_session, page, sites[engine])
+                sites.pop(engine).close()
+                other_sessions(page, site_dir, sprites)
+            finally:
+                pages.pop(engine).close()
+            screens_in_new_browser(engine, site_dir, sprites)
+    finally:
+        for page in pages.values():
+            page.close()
+        for site in sites.values():
+            site.close()
+
+
 def main():
     if len(sys.argv) < 5:
         sys.exit(__doc__)
@@ -843,12 +889,12 @@ def main():
     except Exception as e:
         natives = []
         R.check(False, 'the native game drew its title frame: %s' % e)
+    t = time.monotonic()
+    run_engines(engines, site, sprites, natives)
     for engine in engines:
-        t = time.monotonic()
-        engine_sessions(engine, site, sprites, natives)
         R.engine = engine
-        R.check(engine in R.driven, 'the engine was driven: its page drew and the game took a key (%.0f s)' % (
-            time.monotonic() - t))
+        R.check(engine in R.driven, 'the engine was driven: its page drew and the game took a key')
+    print('     the engines took %.0f s' % (time.monotonic() - t))
     R.engine = 'all'
     for line in R.unsupported:
         print('could not: ' + line)
