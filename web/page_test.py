@@ -28,6 +28,7 @@ W, H, COLS, ROWS = 195, 515, 6, 16
 DATADIR = '/usr/local/share/velto/'
 REPEAT_DELAY_MS, REPEAT_INTERVAL_MS, TICK_MS = 100, 40, 40   # the game's SDL_EnableKeyRepeat and clock
 DPRS = (1, 1.25, 1.5, 2, 2.625, 3)
+PHONE_DPR = 3   # where the whole game is played by touch; at the other touch screens, a tap
 # Screens for the device pixel ratios: (width, height in CSS pixels, touch), desktops and laptops, phones and a tablet.
 SCREENS = {1: (1000, 800, False), 1.25: (1280, 720, False), 1.5: (1280, 720, False), 2: (1024, 768, True),
            2.625: (412, 915, True), 3: (390, 844, True)}
@@ -520,8 +521,9 @@ def quake(page, sprites):
 
 
 def volume(page):
-    v = page.js('return Module.velto.musicVolume();')
-    for key, want in [('-', v - 10), ('=', v), ('=', v + 10), ('m', 0), ('=', 10)]:
+    for key, change in [('-', -10), ('=', 10), ('=', 10), ('m', None), ('=', 10)]:
+        v = page.js('return Module.velto.musicVolume();')
+        want = 0 if change is None else v + change
         page.key(key)
         R.wait(lambda: page.js('return Module.velto.musicVolume();') == want, 20, '%s sets the music volume to %d' % (key, want))
 
@@ -655,8 +657,9 @@ def one_screen(page, site, sprites, dpr, width, height, touch):
                 'at %g a scale of %d would not fit %s' % (dpr, float(k) + 1, space))
     if touch:
         if controls != 'shown':
-            # Where the engine does not say the pointer is coarse (Firefox over BiDi), a first touch shows them.
-            page.tap(width / 2, height / 2)
+            # Where the engine does not say the pointer is coarse (Firefox over BiDi), a first touch shows them
+            # (in a corner, off the picture, so that it does not point the cursor).
+            page.tap(3, 3)
             R.wait(lambda: page.js('return document.documentElement.dataset.controls;') == 'shown', 20,
                    'at %g the controls show once a touch is seen (%s before)' % (dpr, controls))
         tap_id(page, 'new-game')
@@ -683,6 +686,8 @@ def touch_play(page, sprites, dpr):
     page.tap(*page.game_point(32 * c + 24, 32 * r + 16))
     R.wait(lambda: (lambda u: u if u and u == (before[1], before[0]) else None)(
         sprites.under_cursor(page.frame(), c, r)), 20, 'at %g a tap swaps the pair it lands on (%s)' % (dpr, before))
+    if dpr != PHONE_DPR:
+        return
     # A drag moves the cursor with the finger and swaps nothing more. It starts on two empty cells at the top,
     # whose swap (the finger's press) changes nothing.
     wait_for(lambda: len(settled(sprites.grid(page.frame()))) >= 4, 120, 'settled blocks')
@@ -699,7 +704,11 @@ def touch_play(page, sprites, dpr):
     page.touch('end', [])
     page.next_frame()
     now = settled(sprites.grid(page.next_frame()))
-    R.check(all(now.get(s) == k for s, k in board.items()), 'at %g the drag swapped nothing' % dpr)
+    # A swap on the way would have exchanged a pair the cursor passed over (a match may clear one meanwhile).
+    swapped = [(2, row) for row in range(start[1], start[1] + 6)
+               if board.get((2, row)) and board.get((3, row)) and board[(2, row)] != board[(3, row)]
+               and (now.get((2, row)), now.get((3, row))) == (board[(3, row)], board[(2, row)])]
+    R.check(not swapped, 'at %g the drag swapped nothing (swapped at %s)' % (dpr, swapped))
     # A second finger does nothing.
     at = sprites.find_cursor(page.frame())
     one = page.game_point(32 * at[0] + 24, 32 * at[1] + 16)
@@ -732,8 +741,9 @@ def controls(page, sprites, dpr):
     R.check(sorted(s[1] for s in sizes) == sorted(['s', 'p', 'e', '-', '=', 'm']) and all(
         s[2] >= 44 and s[3] >= 44 and s[4] for s in sizes), 'at %g six labelled controls of at least 44 CSS pixels (%s)' % (dpr, sizes))
 
-    v = page.js('return Module.velto.musicVolume();')
-    for element_id, want in [('softer', v - 10), ('louder', v), ('music-off', 0), ('louder', 10)]:
+    for element_id, change in [('softer', -10), ('louder', 10), ('music-off', None), ('louder', 10)]:
+        v = page.js('return Module.velto.musicVolume();')
+        want = 0 if change is None else v + change
         tap_id(page, element_id)
         R.wait(lambda: page.js('return Module.velto.musicVolume();') == want, 20,
                'at %g the %s control sets the music volume to %d' % (dpr, element_id, want))
@@ -747,12 +757,16 @@ def controls(page, sprites, dpr):
     R.wait(lambda: sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None) < still // 2,
            20, 'at %g the earthquake control shakes the board' % dpr)
     wait_for(lambda: sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None) >= COLS * ROWS - 12, 30, 'calm')
-    page.point(32 * 0 + 24, 32 * 12 + 16)
-    wait_for(lambda: sprites.find_cursor(page.frame()) == (0, 12), 20, 'the cursor away from its first place')
-    many = sprites.blocks(page.frame())
+    # A new game deals a new board and gives back the one earthquake a game has.
+    before = sprites.grid(page.frame())
     tap_id(page, 'new-game')
-    R.wait(lambda: sprites.find_cursor(page.frame()) == (3, 8) and sprites.blocks(page.frame()) < many // 2, 20,
-           'at %g the new-game control starts a new game (the cursor back in its place, the %d blocks gone)' % (dpr, many))
+    R.wait(lambda: sum(1 for r in range(4, ROWS) for c in range(COLS)
+                       if sprites.grid(page.frame())[r][c] != before[r][c]) >= 12, 20,
+           'at %g the new-game control deals a new board' % dpr)
+    still = sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None)
+    tap_id(page, 'quake')
+    R.wait(lambda: sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None) < still // 2,
+           20, 'at %g and its earthquake is there again' % dpr)
 
 
 def offline_session(page, site_dir, sprites):
