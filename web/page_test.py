@@ -358,15 +358,24 @@ def play_session(page, site, sprites, natives):
     R.step('the earthquake', quake, page, sprites)
     R.step('the volume keys', volume, page)
     R.step('the clock', clock, page)
+    problems = page.problems() + site.failed
+    R.check(not problems, 'no page errors and no failed requests while playing %s' % (problems or ''))
+    page.js("var s = document.createElement('script'); s.textContent = 'window.__inlineRan = true;';"
+            "document.body.appendChild(s);")
+    R.check(page.js('return window.__inlineRan === true;') is False, 'an inline script added to the page does not run')
+    # The next engine's timed checks get the machine to themselves.
+    page.goto('about:blank')
 
 
-def left_alone(pages, sprites):
+def left_alone(pages, sites, sprites):
     """A new game left alone ends with the game-over banner: in every engine at once, for waiting takes no
     engine's time from another's (the timed checks are done by then)."""
     started = {}
     for engine, page in pages.items():
         R.engine = engine
         try:
+            page.goto(sites[engine].url)
+            wait_for(lambda: page.frames() > 0, 60, 'the first frame')
             page.key('s')
             started[engine] = page
         except Exception as e:
@@ -407,10 +416,7 @@ def end_session(page, site):
         R.check('ended' in text and 'Reload' in text, 'the page says the game has ended and how to play again (%r)' % text)
     R.step('Escape', escape)
     problems = page.problems() + site.failed
-    R.check(not problems, 'no page errors and no failed requests %s' % (problems or ''))
-    page.js("var s = document.createElement('script'); s.textContent = 'window.__inlineRan = true;';"
-            "document.body.appendChild(s);")
-    R.check(page.js('return window.__inlineRan === true;') is False, 'an inline script added to the page does not run')
+    R.check(not problems, 'no page errors and no failed requests to the end %s' % (problems or ''))
 
 
 def key_repeat(page, sprites):
@@ -511,11 +517,14 @@ def quake(page, sprites):
     still = sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None)
     diffs = whole_frames(page, 5)
     page.key('e')
-    diffs += whole_frames(page, 10)
+    shaken, end = False, time.monotonic() + 20
+    while not shaken and time.monotonic() < end:
+        frame = page.next_frame()
+        diffs.append(page.js(WHOLE_FRAME))
+        shaken = sum(1 for row in sprites.grid(frame) for k in row if k is not None) < still // 2
+    R.check(shaken, 'e shakes the board (cells leave their places)')
     R.check(all(d == 0 for d in diffs), 'before and while the board shakes, each frame on the canvas is the whole frame '
             'drawn afresh (channels off: %s)' % diffs)
-    R.wait(lambda: sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None) < still // 2,
-           20, 'e shakes the board (cells leave their places)')
     R.wait(lambda: sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None) >= COLS * ROWS - 12,
            30, 'the board stands still again after the earthquake')
 
@@ -874,7 +883,7 @@ def run_engines(engines, site_dir, sprites, natives):
                 continue
             sites[engine] = browser.Site(site_dir, recorder=pages[engine].recorder_in_site)
             R.step('playing', play_session, pages[engine], sites[engine], sprites, natives)
-        R.step('left alone', left_alone, pages, sprites)
+        R.step('left alone', left_alone, pages, sites, sprites)
         for engine, page in list(pages.items()):
             R.engine = engine
             try:
