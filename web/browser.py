@@ -200,6 +200,7 @@ SELENIUM_KEYS = {'ArrowLeft': '\ue012', 'ArrowUp': '\ue013', 'ArrowRight': '\ue0
 class Browser:
     """One browser with one page. Subclasses per engine."""
     engine = None
+    fingers = 5                # fingers on the screen at once
     recorder_in_site = False   # the page must be served with the error recorder (Site(recorder=True))
 
     def cannot(self, what):
@@ -486,6 +487,7 @@ rl.on('close', () => { if (browser) browser.close().finally(() => process.exit(0
 
 class Firefox(Browser):
     engine = 'firefox'
+    fingers = 1                # puppeteer over BiDi moves one finger at a time
 
     def __init__(self, size=(900, 1200)):
         self.folder = tempfile.mkdtemp(prefix='velto-firefox-')
@@ -570,7 +572,7 @@ class Firefox(Browser):
         return Image.fromarray(self.device_screenshot())
 
     def touch(self, kind, points):
-        if len(points) > 1:
+        if len(points) > self.fingers:
             self.cannot('emulate a second finger (puppeteer over BiDi moves one finger at a time)')
         if kind == 'start':
             self.ask('touchstart', x=points[0][0], y=points[0][1])

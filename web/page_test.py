@@ -650,6 +650,7 @@ def screens_session(page, site, sprites):
 
 def one_screen(page, site, sprites, dpr, width, height, touch):
     page.set_viewport(width, height, dpr, mobile=touch, touch=touch)
+    page.goto('about:blank')  # what the last screen's page still says on its way out is said before this one
     page.goto(site.url)
     wait_for(lambda: page.frames() > 0, 60, 'the first frame')
     k = page.js('return document.documentElement.dataset.scale || null;')
@@ -719,18 +720,18 @@ def touch_play(page, sprites, dpr):
                and (now.get((2, row)), now.get((3, row))) == (board[(3, row)], board[(2, row)])]
     R.check(not swapped, 'at %g the drag swapped nothing (swapped at %s)' % (dpr, swapped))
     # A second finger does nothing.
-    at = sprites.find_cursor(page.frame())
-    one = page.game_point(32 * at[0] + 24, 32 * at[1] + 16)
-    try:
+    if page.fingers < 2:
+        R.cannot('at %g a second finger: %s moves one finger at a time' % (dpr, page.engine))
+    else:
+        at = sprites.find_cursor(page.frame())
+        one = page.game_point(32 * at[0] + 24, 32 * at[1] + 16)
         page.touch('start', [one])
         page.touch('start', [one, page.game_point(32 * 4 + 24, 32 * 13 + 16)])
         page.touch('end', [one])
         page.touch('end', [])
         for _ in range(3):
             page.next_frame()
-        R.check(sprites.find_cursor(page.frame()) in (at,), 'at %g a second finger does nothing (the cursor stays at %s)' % (dpr, at))
-    except Unsupported as e:
-        R.cannot(str(e))
+        R.check(sprites.find_cursor(page.frame()) == at, 'at %g a second finger does nothing (the cursor stays at %s)' % (dpr, at))
     R.check(page.js("return window.scrollX === 0 && window.scrollY === 0 && visualViewport.scale === 1;"),
             'at %g the page neither scrolled nor zoomed' % dpr)
     controls(page, sprites, dpr)
