@@ -492,7 +492,6 @@ class Firefox(Browser):
     def __init__(self, size=(900, 1200)):
         self.folder = tempfile.mkdtemp(prefix='velto-firefox-')
         self.pulse = self.node = None
-        self.fingers = []
         try:
             self.pulse, sock = start_pulse(self.folder)
             env = dict(os.environ, PULSE_SERVER='unix:' + sock, MOZ_CRASHREPORTER_DISABLE='1')

@@ -674,6 +674,7 @@ def one_screen(page, site, sprites, dpr, width, height, touch):
                    'at %g the controls show once a touch is seen (%s before)' % (dpr, controls))
         tap_id(page, 'new-game')
         R.wait(lambda: game_started(page, sprites), 20, 'at %g a tap on the new-game control starts a game' % dpr)
+        R.wait(lambda: page.js('return Module.velto.audioState();') == 'running', 20, 'at %g a tap starts the sound' % dpr)
     else:
         start_game(page, sprites)
     wait_for(lambda: sprites.blocks(page.frame()) >= 2, 60, 'blocks')
