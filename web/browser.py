@@ -259,6 +259,12 @@ class Browser:
         self.touch('start', [(x, y)])
         self.touch('end', [])
 
+    def tap_id(self, element_id):
+        """A tap in the middle of the element."""
+        x, y = self.js("var r = document.getElementById(arguments[0]).getBoundingClientRect();"
+                       "return [r.left + r.width / 2, r.top + r.height / 2];", element_id)
+        self.tap(x, y)
+
     def cdp(self, method, params=None):
         self.cannot('speak the DevTools protocol (%s)' % method)
 

@@ -672,7 +672,7 @@ def one_screen(page, site, sprites, dpr, width, height, touch):
             page.tap(3, 3)
             R.wait(lambda: page.js('return document.documentElement.dataset.controls;') == 'shown', 20,
                    'at %g the controls show once a touch is seen (%s before)' % (dpr, controls))
-        tap_id(page, 'new-game')
+        page.tap_id('new-game')
         R.wait(lambda: game_started(page, sprites), 20, 'at %g a tap on the new-game control starts a game' % dpr)
         R.wait(lambda: page.js('return Module.velto.audioState();') == 'running', 20, 'at %g a tap starts the sound' % dpr)
     else:
@@ -738,12 +738,6 @@ def touch_play(page, sprites, dpr):
     controls(page, sprites, dpr)
 
 
-def tap_id(page, element_id):
-    x, y = page.js("var r = document.getElementById(arguments[0]).getBoundingClientRect();"
-                   "return [r.left + r.width / 2, r.top + r.height / 2];", element_id)
-    page.tap(x, y)
-
-
 def controls(page, sprites, dpr):
     """The page's controls, tapped, send the game its keys."""
     R.check(page.js('return document.documentElement.dataset.controls;') == 'shown', 'at %g the controls show' % dpr)
@@ -755,27 +749,27 @@ def controls(page, sprites, dpr):
     for element_id, change in [('softer', -10), ('louder', 10), ('music-off', None), ('louder', 10)]:
         v = page.js('return Module.velto.musicVolume();')
         want = 0 if change is None else v + change
-        tap_id(page, element_id)
+        page.tap_id(element_id)
         R.wait(lambda: page.js('return Module.velto.musicVolume();') == want, 20,
                'at %g the %s control sets the music volume to %d' % (dpr, element_id, want))
-    tap_id(page, 'pause')
+    page.tap_id('pause')
     R.wait(lambda: sprites.shows_opaque(page.next_frame(), sprites.paused, 32, 128), 20, 'at %g the pause control pauses' % dpr)
-    tap_id(page, 'pause')
+    page.tap_id('pause')
     R.wait(lambda: not sprites.shows_opaque(page.next_frame(), sprites.paused, 32, 128), 20, 'at %g and again goes on' % dpr)
     wait_for(lambda: sprites.blocks(page.frame()) >= 12, 120, 'a dozen blocks')
     still = sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None)
-    tap_id(page, 'quake')
+    page.tap_id('quake')
     R.wait(lambda: sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None) < still // 2,
            20, 'at %g the earthquake control shakes the board' % dpr)
     wait_for(lambda: sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None) >= COLS * ROWS - 12, 30, 'calm')
     # A new game deals a new board and gives back the one earthquake a game has.
     before = sprites.grid(page.frame())
-    tap_id(page, 'new-game')
+    page.tap_id('new-game')
     R.wait(lambda: sum(1 for r in range(4, ROWS) for c in range(COLS)
                        if sprites.grid(page.frame())[r][c] != before[r][c]) >= 12, 20,
            'at %g the new-game control deals a new board' % dpr)
     still = sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None)
-    tap_id(page, 'quake')
+    page.tap_id('quake')
     R.wait(lambda: sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None) < still // 2,
            20, 'at %g and its earthquake is there again' % dpr)
 

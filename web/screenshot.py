@@ -14,13 +14,12 @@ from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
-import page_test  # noqa: E402
-
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def settle(page, sprites, blocks):
-    browser.wait_for(lambda: sprites.blocks(page.frame()) >= blocks, 120, 'a few blocks on the board')
+def play_a_while(page, seconds=4):
+    """A few seconds of the game's own frames, so that blocks have dropped in."""
+    n = page.frames()
+    browser.wait_for(lambda: page.frames() >= n + 25 * seconds, 120, 'a few seconds of play')
 
 
 def main():
@@ -28,7 +27,6 @@ def main():
         sys.exit(__doc__)
     site_dir, out = sys.argv[1:3]
     phone = len(sys.argv) == 4 and sys.argv[3] == 'phone'
-    sprites = page_test.Sprites(os.path.join(HERE, '..', 'assets'))
     page = browser.open_browser('chromium', (640, 1250))
     site = browser.Site(site_dir)
     try:
@@ -37,8 +35,8 @@ def main():
         page.goto(site.url)
         browser.wait_for(lambda: page.frames() > 0, 60, 'the first frame')
         if phone:
-            page_test.tap_id(page, 'new-game')
-            settle(page, sprites, 14)
+            page.tap_id('new-game')
+            play_a_while(page)
             for cell in [(1, 14), (2, 13)]:
                 x, y = page.game_point(32 * cell[0] + 24, 32 * cell[1] + 16)
                 page.touch('start', [(x, y)])
@@ -47,7 +45,7 @@ def main():
             shot = Image.fromarray(page.device_screenshot())
         else:
             page.key('s')
-            settle(page, sprites, 14)
+            play_a_while(page)
             for key in 'hhjjjj':
                 page.key(key)
                 time.sleep(0.1)
