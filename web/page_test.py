@@ -735,6 +735,17 @@ def touch_play(page, sprites, dpr):
         R.check(sprites.find_cursor(page.frame()) == at, 'at %g a second finger does nothing (the cursor stays at %s)' % (dpr, at))
     R.check(page.js("return window.scrollX === 0 && window.scrollY === 0 && visualViewport.scale === 1;"),
             'at %g the page neither scrolled nor zoomed' % dpr)
+    # A long press: no menu (the page refuses the context menu), no selection, and the browser's own pan and zoom
+    # are off over the picture and the controls.
+    # The first value set on the picture or around it counts (neither property is inherited as such).
+    held = page.js("var c = document.getElementById('canvas');"
+                   "var first = function(name) { for (var n = c; n && n.nodeType === 1; n = n.parentNode) {"
+                   "  var s = getComputedStyle(n), v = s[name] || s['webkit' + name[0].toUpperCase() + name.slice(1)];"
+                   "  if (v && v !== 'auto') return v; } return 'auto'; };"
+                   "var e = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});"
+                   "return [!c.dispatchEvent(e), first('userSelect'), first('touchAction')];")
+    R.check(held[0] and held[1] == 'none' and held[2] == 'none',
+            'at %g a long press opens no menu and selects nothing; touch does not pan or zoom the picture (%s)' % (dpr, held))
     controls(page, sprites, dpr)
 
 
