@@ -6,7 +6,6 @@
 // picture onto the whole screen: what a game that redraws its whole window on
 // every tick cannot go below. tools/measure-cpu runs both beside the game.
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_mixer.h>
 
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "drawing_defaults.h"
 #include "render.h"
 #include "sound.h"
+#include "twins.h"
 
 namespace {
 
@@ -28,14 +28,13 @@ Uint32 on_tick(Uint32 interval, void*) {
     return interval;
 }
 
-// The game's background, already in the screen's format and opaque, so that a tick is one plain copy.
+// The game's background, loaded as the game loads it, and its twin, made as
+// the game makes it: opaque, with blending off, in the layout this SDL copies
+// fastest (classic SDL 1.2 copies a picture of the screen's own format
+// several times slower), so that a tick is the cheapest whole-window copy.
 SDL_Surface* prepared_picture() {
-    SDL_Surface* loaded = IMG_Load(background_path);
-    if (loaded == nullptr) return nullptr;
-    SDL_Surface* prepared = SDL_DisplayFormat(loaded);
-    SDL_FreeSurface(loaded);
-    if (prepared != nullptr) SDL_SetAlpha(prepared, 0, SDL_ALPHA_OPAQUE);
-    return prepared;
+    background = load_image(background_path);
+    return copying_twin(background, fastest_twin_layout());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // What a frame costs: render_frame on the title screen, a full running board,
 // the pause and game-over screens and a quake, each beside a baseline that
 // makes the same fill, the same blits and the same update with nothing else,
-// so that the renderer's own share shows as the ratio of the two.
+// so that the renderer's own share shows as the ratio of the two, and
+// beside the same frames with each twin left out in turn.
 // Making the twins at start-up is timed as well.
 #include <benchmark/benchmark.h>
 
@@ -72,10 +73,11 @@ void open_screen() {
     make_twins();
 }
 
-enum Scene { TITLE, RUNNING, PAUSED, OVER, QUAKE };
+enum Scene { TITLE, RUNNING, PAUSED, OVER, QUAKE, NEW_GAME };
 
 // A board filled to the top with every colour, a few blocks bursting, a
-// six-digit score and a popup on its way up.
+// six-digit score and a popup on its way up; or a board as a new game deals
+// it, the top four rows empty and about half of the others.
 Game* scene_game(Scene scene) {
     static Game game;
     game = Game{};
@@ -89,13 +91,19 @@ Game* scene_game(Scene scene) {
     game.score = game.shown_score = 123456;
     game.state = scene == PAUSED ? STATE_PAUSED : scene == OVER ? STATE_OVER : STATE_RUNNING;
     if (scene == QUAKE) game.shake = 40;
+    if (scene != NEW_GAME) return &game;
+    for (int col = 0; col < BOARD_COLS; ++col)
+        for (int row = 0; row < BOARD_ROWS; ++row) {
+            Cell& cell = game.cells[col][row];
+            if (row < 4 || (3 * col + row) % 2 != 0) cell = Cell{};
+        }
+    game.score = game.shown_score = 0;
     return &game;
 }
 
 void set_popup_in_flight() { popup = Popup{64, 320, 3, -16, 10, 1}; }
 
-void BM_RenderFrame(benchmark::State& state) {
-    open_screen();
+void draw_frames(benchmark::State& state) {
     const Game* game = scene_game(static_cast<Scene>(state.range(0)));
     srand(1);
     for (auto _ : state) {
@@ -104,6 +112,34 @@ void BM_RenderFrame(benchmark::State& state) {
         render_frame(game);
         benchmark::ClobberMemory();
     }
+}
+
+void BM_RenderFrame(benchmark::State& state) {
+    open_screen();
+    draw_frames(state);
+}
+
+// What each twin pays: the same frames with one twin left out, with none, or
+// with the twins in the layout this library copies more slowly, beside BM_RenderFrame.
+enum LeftOut { NO_TITLE_TWIN, NO_BOARD_TWIN, NO_BACKGROUND_TWIN, NO_SHEET_TWIN, NO_TWINS, OTHER_LAYOUT };
+
+void BM_RenderFrameWithout(benchmark::State& state) {
+    open_screen();
+    const auto left_out = static_cast<LeftOut>(state.range(1));
+    const TwinLayout fastest = fastest_twin_layout();
+    make_twins(left_out != OTHER_LAYOUT ? fastest : fastest == TWIN_AS_SCREEN ? TWIN_AS_PICTURE : TWIN_AS_SCREEN);
+    SDL_Surface** gone = left_out == NO_TITLE_TWIN      ? &twins.title
+                         : left_out == NO_BOARD_TWIN      ? &twins.board
+                         : left_out == NO_BACKGROUND_TWIN ? &twins.background
+                         : left_out == NO_SHEET_TWIN      ? &twins.sheet
+                                                          : nullptr;
+    if (gone != nullptr) {
+        SDL_FreeSurface(*gone);
+        *gone = nullptr;
+    }
+    if (left_out == NO_TWINS) free_twins();
+    draw_frames(state);
+    make_twins();  // as the game has them again
 }
 
 // The same frame with the renderer taken out: its fill (if it had one), its blits from a
@@ -144,12 +180,22 @@ void BM_MakeTwins(benchmark::State& state) {
 
 void scenes(benchmark::internal::Benchmark* b) {
     b->ArgName("scene");
-    for (int scene = TITLE; scene <= QUAKE; ++scene) b->Arg(scene);
+    for (int scene = TITLE; scene <= NEW_GAME; ++scene) b->Arg(scene);
     b->Unit(benchmark::kMicrosecond);
 }
 
-// Side by side per scene: 0 title, 1 running, 2 paused, 3 game over, 4 quake.
+void scenes_without(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"scene", "without"});
+    for (int left_out = NO_TITLE_TWIN; left_out <= OTHER_LAYOUT; ++left_out)
+        for (int scene = TITLE; scene <= NEW_GAME; ++scene) b->Args({scene, left_out});
+    b->Unit(benchmark::kMicrosecond);
+}
+
+// Side by side per scene: 0 title, 1 running, 2 paused, 3 game over, 4 quake, 5 a new game's board;
+// without: 0 the title's twin, 1 the empty board's, 2 the background's, 3 the sheet's, 4 any twin,
+// 5 the layout chosen.
 BENCHMARK(BM_RenderFrame)->Apply(scenes);
+BENCHMARK(BM_RenderFrameWithout)->Apply(scenes_without);
 BENCHMARK(BM_BaselineBlits)->Apply(scenes);
 BENCHMARK(BM_MakeTwins)->Unit(benchmark::kMicrosecond);
 

@@ -5,6 +5,7 @@
 
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,30 +43,43 @@ static int jitter(int32_t shake) {
     return std::rand() % l - l / 2;
 }
 
-static void blit_whole(SDL_Surface* picture) {
-    SDL_Rect dest{0, 0, 0, 0};
-    SDL_UpperBlit(picture, nullptr, screen, &dest);
-}
+// While set, every sprite and whole picture is drawn only where it falls on
+// these cells: the title's twin has all but the cursor, whose two cells are
+// drawn again.
+static const SDL_Rect* only_on = nullptr;
 
-// The part of a picture at (x, y), w by h, to the same place on the screen.
-static void blit_part(SDL_Surface* picture, int x, int y, int w, int h) {
-    SDL_Rect part{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w), static_cast<Uint16>(h)};
-    SDL_Rect dest = part;
-    SDL_UpperBlit(picture, &part, screen, &dest);
-}
-
-// The background, whole; or, when the board's tiles are copied onto their
-// own cells and so replace every pixel of the well, only the rim to the right
-// of and below it.
-static void draw_background(const Game* game) {
-    SDL_Surface* picture = twins.background != nullptr ? twins.background : background;
-    if (twins.sheet == nullptr || game->shake != 0) {
-        blit_whole(picture);
-        return;
+// A picture, or the part of it given, with its top-left corner at (x, y).
+static void blit_at(SDL_Surface* picture, SDL_Rect* part, int x, int y) {
+    SDL_Rect cut;
+    if (only_on != nullptr) {
+        const SDL_Rect all = part != nullptr ? *part : SDL_Rect{0, 0, static_cast<Uint16>(picture->w),
+                                                                static_cast<Uint16>(picture->h)};
+        const int left = std::max(x, int{only_on->x}), top = std::max(y, int{only_on->y});
+        const int right = std::min(x + all.w, only_on->x + only_on->w);
+        const int bottom = std::min(y + all.h, only_on->y + only_on->h);
+        if (right <= left || bottom <= top) return;
+        cut = SDL_Rect{static_cast<Sint16>(all.x + left - x), static_cast<Sint16>(all.y + top - y),
+                       static_cast<Uint16>(right - left), static_cast<Uint16>(bottom - top)};
+        part = &cut;
+        x = left;
+        y = top;
     }
-    constexpr int board_w = 32 * BOARD_COLS, board_h = 32 * BOARD_ROWS;
-    blit_part(picture, board_w, 0, SCREEN_WIDTH - board_w, SCREEN_HEIGHT);
-    blit_part(picture, 0, board_h, board_w, SCREEN_HEIGHT - board_h);
+    SDL_Rect dest{static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
+    SDL_UpperBlit(picture, part, screen, &dest);
+}
+
+static void blit_whole(SDL_Surface* picture) { blit_at(picture, nullptr, 0, 0); }
+
+// The background, or the empty board's twin (the background with every cell's
+// empty tile) under a board that is not shaking, so that only its blocks are drawn.
+static bool draw_background(const Game* game) {
+    if (twins.board != nullptr && game->shake == 0) {
+        blit_whole(twins.board);
+        return true;
+    }
+    if (twins.background == nullptr) SDL_FillRect(screen, nullptr, 0);
+    blit_whole(twins.background != nullptr ? twins.background : background);
+    return false;
 }
 
 // The art makes the empty tile and the six blocks opaque all over (the asset
@@ -77,28 +91,26 @@ static void blit_sprite(int sprite, int x, int y, int32_t shake) {
         x += jitter(shake);
         y += jitter(shake);
     }
-    SDL_Rect dest{static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
-    SDL_Surface* sheet = twins.sheet != nullptr && opaque_tile(sprite) ? twins.sheet : sprites;
-    SDL_UpperBlit(sheet, &sprite_rects[sprite], screen, &dest);
+    blit_at(twins.sheet != nullptr && opaque_tile(sprite) ? twins.sheet : sprites, &sprite_rects[sprite], x, y);
 }
 
 static bool shows_empty(const Game* game, const Cell& cell) {
     return cell.colour < 1 || cell.colour > game->colours || game->state == STATE_PAUSED;
 }
 
-static void draw_cell(const Game* game, int col, int row) {
+static void draw_cell(const Game* game, int col, int row, bool empty_shown) {
     const Cell& cell = game->cells[col][row];
     if (shows_empty(game, cell)) {
-        blit_sprite(SPR_EMPTY, 32 * col, 32 * row, game->shake);
+        if (!empty_shown) blit_sprite(SPR_EMPTY, 32 * col, 32 * row, game->shake);
         return;
     }
     blit_sprite(SPR_BLOCK + cell.colour - 1, 32 * col, 32 * row, game->shake);
     if (cell.clearing != 0) blit_sprite(SPR_BURST + cell.clearing - 1, 32 * col, 32 * row, game->shake);
 }
 
-static void draw_board(const Game* game) {
+static void draw_board(const Game* game, bool empty_shown) {
     for (int row = 0; row < BOARD_ROWS; ++row)
-        for (int col = 0; col < BOARD_COLS; ++col) draw_cell(game, col, row);
+        for (int col = 0; col < BOARD_COLS; ++col) draw_cell(game, col, row, empty_shown);
 }
 
 static void draw_score(const Game* game) {
@@ -139,15 +151,57 @@ static void draw_popup(const Game* game) {
     move_popup();
 }
 
-void render_frame(const Game* game) {
-    frame_phase = (frame_phase + 1) % 16;
-    if (twins.background == nullptr) SDL_FillRect(screen, nullptr, 0);
-    draw_background(game);
-    draw_board(game);
+static void draw_cursor(const Game* game) {
     blit_sprite(SPR_CURSOR, 32 * game->cursor_col, 32 * game->cursor_row, game->shake);
     if (frame_phase < 10) blit_sprite(SPR_CURSOR, 32 * game->cursor_col, 32 * game->cursor_row, game->shake);
+}
+
+// Everything beneath the popup.
+static void draw_scene(const Game* game, bool cursor) {
+    draw_board(game, draw_background(game));
+    if (cursor) draw_cursor(game);
     draw_score(game);
     draw_banner(game);
+}
+
+// The title as a new game shows it: every cell empty (no colours yet), the
+// score 0 and no quake. Only its cursor moves.
+static bool shows_title_twin(const Game* game) {
+    return twins.title != nullptr && game->state == STATE_TITLE && game->colours == 0 && game->shown_score == 0 &&
+           game->shake == 0;
+}
+
+// The title's twin holds the whole frame but the cursor, which lies beneath
+// the help picture (and maybe a digit or the prompt): the cursor's two cells
+// are drawn again, in the frame's order, and nothing outside them.
+static void draw_title_from_twin(const Game* game) {
+    blit_whole(twins.title);
+    const SDL_Rect cells{static_cast<Sint16>(32 * game->cursor_col), static_cast<Sint16>(32 * game->cursor_row), 64,
+                         32};
+    only_on = &cells;
+    draw_cell(game, game->cursor_col, game->cursor_row, false);
+    draw_cell(game, game->cursor_col + 1, game->cursor_row, false);
+    draw_cursor(game);
+    draw_score(game);
+    draw_banner(game);
+    only_on = nullptr;
+}
+
+void draw_twin(SDL_Surface* onto, bool title) {
+    // The frame's drawing goes to the screen; for as long as this takes, the twin is the screen.
+    SDL_Surface* shown = screen;
+    screen = onto;
+    Game empty{};
+    empty.state = STATE_TITLE;
+    if (title) draw_scene(&empty, false);
+    else draw_board(&empty, draw_background(&empty));
+    screen = shown;
+}
+
+void render_frame(const Game* game) {
+    frame_phase = (frame_phase + 1) % 16;
+    if (shows_title_twin(game)) draw_title_from_twin(game);
+    else draw_scene(game, true);
     draw_popup(game);
     SDL_UpdateRect(screen, 0, 0, 0, 0);
 }

@@ -38,3 +38,7 @@ extern int32_t frame_phase;
 constexpr int PAUSE_CHANNEL = 15;
 
 void render_frame(const Game* game);
+// The empty board over the background, or the whole title of a new game but
+// its cursor, drawn onto a surface of the screen's format and size instead of
+// the screen: the board's and the title's twins (twins.h).
+void draw_twin(SDL_Surface* onto, bool title);

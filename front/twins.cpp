@@ -15,9 +15,20 @@ TwinLayout fastest_twin_layout() {
     return SDL_Linked_Version()->patch >= 50 ? TWIN_AS_SCREEN : TWIN_AS_PICTURE;
 }
 
-static SDL_Surface* copying_twin(SDL_Surface* picture, TwinLayout layout) {
+SDL_Surface* copying_twin(SDL_Surface* picture, TwinLayout layout) {
     SDL_Surface* twin = layout == TWIN_AS_SCREEN ? SDL_DisplayFormat(picture)
                                                  : SDL_ConvertSurface(picture, picture->format, picture->flags);
+    if (twin != nullptr) SDL_SetAlpha(twin, 0, SDL_ALPHA_OPAQUE);
+    return twin;
+}
+
+// Drawn in the screen's own format, as a frame is, then laid out like the other twins.
+static SDL_Surface* drawn_twin(TwinLayout layout, bool title) {
+    SDL_Surface* drawn = SDL_DisplayFormat(background);
+    if (drawn == nullptr) return nullptr;
+    draw_twin(drawn, title);
+    SDL_Surface* twin = layout == TWIN_AS_SCREEN ? drawn : SDL_ConvertSurface(drawn, sprites->format, sprites->flags);
+    if (twin != drawn) SDL_FreeSurface(drawn);
     if (twin != nullptr) SDL_SetAlpha(twin, 0, SDL_ALPHA_OPAQUE);
     return twin;
 }
@@ -25,6 +36,8 @@ static SDL_Surface* copying_twin(SDL_Surface* picture, TwinLayout layout) {
 void free_twins() {
     SDL_FreeSurface(twins.background);
     SDL_FreeSurface(twins.sheet);
+    SDL_FreeSurface(twins.board);
+    SDL_FreeSurface(twins.title);
     twins = Twins{};
 }
 
@@ -35,4 +48,6 @@ void make_twins(TwinLayout layout) {
     if (screen->format->BytesPerPixel != 4) return;
     twins.background = copying_twin(background, layout);
     twins.sheet = copying_twin(sprites, layout);
+    twins.board = drawn_twin(layout, false);
+    twins.title = drawn_twin(layout, true);
 }

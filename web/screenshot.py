@@ -1,46 +1,61 @@
 #!/usr/bin/python3
-"""The README's picture of the page: headless chromium shows the page served
-from 127.0.0.1, a game is started and played a little by the keys, and the
-browser's own screenshot of the window is written out.
-Usage: screenshot.py SITE_DIR OUT.png"""
-import io
+"""The README's pictures of the page: headless Chromium (web/browser.py)
+shows the page served from 127.0.0.1, a game is started and played a little,
+and the browser's own screenshot is written out. "desktop" is a window played
+by the keys; "phone" is a 390 x 844 touch screen at 3 device pixels per CSS
+pixel played by taps on the board and the page's controls, shot in device
+pixels.
+Usage: screenshot.py SITE_DIR OUT.png [desktop|phone]"""
 import os
-import shutil
 import sys
 import time
 
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import page_test  # noqa: E402
+import browser  # noqa: E402
+
+
+def play_a_while(page, seconds=4):
+    """A few seconds of the game's own frames, so that blocks have dropped in."""
+    n = page.frames()
+    browser.wait_for(lambda: page.frames() >= n + 25 * seconds, 120, 'a few seconds of play')
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4) or (len(sys.argv) == 4 and sys.argv[3] not in ('desktop', 'phone')):
         sys.exit(__doc__)
-    site, out = sys.argv[1:]
-    server, url = page_test.serve_site(site)
-    driver, profile = page_test.start_browser((640, 1250))
-    page = page_test.Page(driver)
+    site_dir, out = sys.argv[1:3]
+    phone = len(sys.argv) == 4 and sys.argv[3] == 'phone'
+    page = browser.open_browser('chromium', (640, 1250))
+    site = browser.Site(site_dir)
     try:
-        driver.get(url)
-        page_test.wait_for(lambda: page.frames() > 0, 60, 'the first frame')
-        page.key('x')  # the start note
-        page.key('s')
-        sprites = page_test.Sprites(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'assets'))
-        page_test.wait_for(lambda: sum(1 for row in sprites.grid(page.frame()) for k in row if k) >= 14, 120,
-                           'a few blocks on the board')
-        for key in 'hhjjjj':
-            page.key(key)
-            time.sleep(0.1)
-        time.sleep(0.3)
-        shot = Image.open(io.BytesIO(driver.get_screenshot_as_png())).convert('RGB')
+        if phone:
+            page.set_viewport(390, 844, 3, mobile=True, touch=True)
+        page.goto(site.url)
+        browser.wait_for(lambda: page.frames() > 0, 60, 'the first frame')
+        if phone:
+            page.tap_id('new-game')
+            play_a_while(page)
+            for cell in [(1, 14), (2, 13)]:
+                x, y = page.game_point(32 * cell[0] + 24, 32 * cell[1] + 16)
+                page.touch('start', [(x, y)])
+                page.touch('end', [])
+                time.sleep(0.3)
+            shot = Image.fromarray(page.device_screenshot())
+        else:
+            page.key('s')
+            play_a_while(page)
+            for key in 'hhjjjj':
+                page.key(key)
+                time.sleep(0.1)
+            time.sleep(0.3)
+            shot = page.window_screenshot()
         shot.save(out, optimize=True)
         print(out, shot.size)
     finally:
-        driver.quit()
-        shutil.rmtree(profile, ignore_errors=True)
-        server.shutdown()
+        page.close()
+        site.close()
 
 
 if __name__ == '__main__':

@@ -61,6 +61,10 @@ TEST(Twins, TheBackgroundAndTheOpaqueTilesAreCopiedEverythingElseBlended) {
     ASSERT_NE(twins.sheet, nullptr);
     EXPECT_FALSE(blends(twins.sheet));
     EXPECT_TRUE(blends(sprites));
+    for (const SDL_Surface* drawn : {twins.board, twins.title}) {
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_FALSE(blends(drawn));
+    }
 
     // Every sprite of every screen, sorted by the sheet it is drawn from.
     std::set<int> copied, blended;
@@ -75,8 +79,13 @@ TEST(Twins, TheBackgroundAndTheOpaqueTilesAreCopiedEverythingElseBlended) {
         for (const BlitCall& call : blits) {
             if (call.src == twins.sheet) copied.insert(sprite_at(call.srcrect));
             else if (call.src == sprites) blended.insert(sprite_at(call.srcrect));
-            else EXPECT_TRUE(call.src == twins.background || call.src == help_image);
+            else EXPECT_TRUE(call.src == twins.board || call.src == twins.title || call.src == help_image);
         }
+        // A still board is drawn over the empty board's twin, the title of a new game is its own twin:
+        // either is copied whole before anything else.
+        ASSERT_FALSE(blits.empty());
+        EXPECT_TRUE(blits[0].whole);
+        EXPECT_EQ(blits[0].src, state == STATE_TITLE ? twins.title : twins.board);
     }
     const std::set<int> tiles{SPR_EMPTY, SPR_BLOCK, SPR_BLOCK + 1, SPR_BLOCK + 2, SPR_BLOCK + 3, SPR_BLOCK + 4, SPR_BLOCK + 5};
     EXPECT_EQ(copied, tiles) << "the empty tile and the six blocks, and nothing else";
@@ -88,6 +97,8 @@ TEST(Twins, TheBackgroundAndTheOpaqueTilesAreCopiedEverythingElseBlended) {
     free_twins();
     EXPECT_EQ(twins.background, nullptr);
     EXPECT_EQ(twins.sheet, nullptr);
+    EXPECT_EQ(twins.board, nullptr);
+    EXPECT_EQ(twins.title, nullptr);
 }
 
 // Every screen of the game, a popup in flight and the quake's shaking
@@ -102,10 +113,21 @@ TEST(Twins, FramesWithTwinsShowThePlainDrawingsColoursInEveryPixel) {
     setup_screen();
     fake_sound_table();
     audio_on = 0;
-    struct Scene { const char* name; GameState state; int32_t shake; };
-    const Scene scenes[] = {{"title", STATE_TITLE, 0},     {"running", STATE_RUNNING, 0},
-                            {"paused", STATE_PAUSED, 0},   {"over", STATE_OVER, 0},
-                            {"quake", STATE_RUNNING, 40},  {"quake, paused", STATE_PAUSED, 25}};
+    // The title's cursor where a new game puts it, in two corners, over the
+    // score's digit and over the prompt; and titles that its twin does not show.
+    struct Scene { const char* name; GameState state; int32_t shake; int32_t col; int32_t row; bool dealt; };
+    const Scene scenes[] = {{"title", STATE_TITLE, 0, 3, 8, false},
+                            {"title, cursor top left", STATE_TITLE, 0, 0, 0, false},
+                            {"title, cursor on the score", STATE_TITLE, 0, 4, 0, false},
+                            {"title, cursor on the prompt", STATE_TITLE, 0, 2, 6, false},
+                            {"title, cursor bottom right", STATE_TITLE, 0, 4, 15, false},
+                            {"title, quake", STATE_TITLE, 40, 3, 8, false},
+                            {"title over a dealt board and a score", STATE_TITLE, 0, 1, 9, true},
+                            {"running", STATE_RUNNING, 0, 3, 8, true},
+                            {"paused", STATE_PAUSED, 0, 3, 8, true},
+                            {"over", STATE_OVER, 0, 3, 8, true},
+                            {"quake", STATE_RUNNING, 40, 3, 8, true},
+                            {"quake, paused", STATE_PAUSED, 25, 3, 8, true}};
     const size_t bytes = static_cast<size_t>(screen->pitch) * SCREEN_HEIGHT;
     const SDL_PixelFormat* f = screen->format;
     SDL_Surface* plain = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_WIDTH, SCREEN_HEIGHT, 32, f->Rmask, f->Gmask,
@@ -125,9 +147,14 @@ TEST(Twins, FramesWithTwinsShowThePlainDrawingsColoursInEveryPixel) {
             // Otherwise there would be nothing to compare.
             ASSERT_NE(decided.background, nullptr);
             ASSERT_NE(decided.sheet, nullptr);
+            ASSERT_NE(decided.board, nullptr);
+            ASSERT_NE(decided.title, nullptr);
             for (const Scene& scene : scenes) {
-                Game* game = busy_board(scene.state);
+                Game* game = busy_board(scene.dealt ? STATE_RUNNING : scene.state);
+                game->state = scene.state;
                 game->shake = scene.shake;
+                game->cursor_col = scene.col;
+                game->cursor_row = scene.row;
                 for (int frame = 0; frame < 3; ++frame) {
                     for (bool with_twins : {false, true}) {
                         twins = with_twins ? decided : Twins{};
