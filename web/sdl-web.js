@@ -219,6 +219,13 @@ mergeInto(LibraryManager.library, {
     clockRunning: function() { return Object.keys(velto.timers).length > 0; },
   },
 
+  // The browser's SDL_mixer resumes the audio at the first key, click or
+  // touch, and leaves the promise to itself: a resume still pending when the
+  // game ends (Firefox: a touch, then Escape) was refused by the closed
+  // context with nobody to catch it. The page's gestures resume it instead
+  // (velto.resumeAudio, page.js).
+  $autoResumeAudioContext: function(ctx, elements) {},
+
   // Missing in the browser's SDL (a link error): waits without polling, by
   // sleeping (Asyncify) until an event is queued or a timer has queued one.
   SDL_WaitEvent__deps: ['$velto', '$SDL', '$Asyncify'],
