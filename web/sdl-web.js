@@ -201,11 +201,11 @@ mergeInto(LibraryManager.library, {
       if (!velto.ended && SDL.audioContext && SDL.audioContext.state === 'suspended')
         SDL.audioContext.resume().catch(velto.closedAudio);
     },
-    // A resume still pending when the game ends (a gesture's, then Escape) is
-    // refused by the closed context: expected, and nothing to report. Any
-    // other refusal is.
+    // Firefox reads "suspended" for a while after close(), and refuses a
+    // resume then (a gesture just after Escape): expected once the game has
+    // ended, and nothing to report. Any other refusal is.
     closedAudio: function(error) {
-      if (!SDL.audioContext || SDL.audioContext.state !== 'closed') throw error;
+      if (!velto.ended && (!SDL.audioContext || SDL.audioContext.state !== 'closed')) throw error;
     },
 
     // What the tests and the page read.
@@ -220,10 +220,9 @@ mergeInto(LibraryManager.library, {
   },
 
   // The browser's SDL_mixer resumes the audio at the first key, click or
-  // touch, and leaves the promise to itself: a resume still pending when the
-  // game ends (Firefox: a touch, then Escape) was refused by the closed
-  // context with nobody to catch it. The page's gestures resume it instead
-  // (velto.resumeAudio, page.js).
+  // touch, ended game or not, and leaves the promise to itself: one after
+  // Escape was refused by the closed context with nobody to catch it. The
+  // page's gestures resume it instead (velto.resumeAudio, page.js).
   $autoResumeAudioContext: function(ctx, elements) {},
 
   // Missing in the browser's SDL (a link error): waits without polling, by
