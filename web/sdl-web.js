@@ -133,9 +133,12 @@ mergeInto(LibraryManager.library, {
         if (r.delay <= 0 || r.interval <= 0) return;
         r.keyCode = event.keyCode;
         var location = event.location;
+        // Due times from the press, as the clock's, so that late timers do not slow the pace.
+        var due = performance.now() + r.delay + r.interval;
         var again = function() {
           velto.queue({ type: 'keydown', keyCode: r.keyCode, location: location });
-          r.handle = setTimeout(again, r.interval);
+          due = velto.nextDue(due, r.interval);
+          r.handle = setTimeout(again, Math.max(0, due - performance.now()));
         };
         r.handle = setTimeout(again, r.delay + r.interval);
       } else if ((event.type === 'keyup' && event.keyCode === r.keyCode) || event.type === 'blur' ||
@@ -157,13 +160,19 @@ mergeInto(LibraryManager.library, {
       if (!velto.timers[id]) return;  // removed by its own callback
       if (next === 0) { delete velto.timers[id]; return; }
       t.interval = next;
-      // Due times come from the start, not from when the browser ran the
-      // callback, so lateness does not add up; ticks the browser could not
-      // run in time (a hidden tab's timers run once a second) are skipped.
-      t.due += next;
-      var now = performance.now();
-      if (t.due <= now) t.due += Math.ceil((now - t.due) / next) * next;
+      t.due = velto.nextDue(t.due, next);
       velto.schedule(id);
+    },
+
+    // Due times come from the start, not from when the browser ran the
+    // callback, so lateness does not add up; ticks (and key repeats) the
+    // browser could not run in time (a hidden tab's timers run once a second)
+    // are skipped, not made up in a burst.
+    nextDue: function(due, interval) {
+      due += interval;
+      var now = performance.now();
+      if (due <= now) due += Math.ceil((now - due) / interval) * interval;
+      return due;
     },
 
     schedule: function(id) {
@@ -184,11 +193,19 @@ mergeInto(LibraryManager.library, {
         if (chan && chan.audio) { chan.audio.pause(); chan.audio = null; }
       }
       if (SDL.music.audio) { SDL.music.audio.pause(); SDL.music.audio = null; }
-      if (SDL.audioContext && SDL.audioContext.state !== 'closed') SDL.audioContext.close();
+      if (SDL.audioContext && SDL.audioContext.state !== 'closed') SDL.audioContext.close().catch(velto.closedAudio);
     },
 
+    // Once the game has ended its audio is closed, and not resumed again.
     resumeAudio: function() {
-      if (SDL.audioContext && SDL.audioContext.state === 'suspended') SDL.audioContext.resume();
+      if (!velto.ended && SDL.audioContext && SDL.audioContext.state === 'suspended')
+        SDL.audioContext.resume().catch(velto.closedAudio);
+    },
+    // Firefox reads "suspended" for a while after close(), and refuses a
+    // resume then (a gesture just after Escape): expected once the game has
+    // ended, and nothing to report. Any other refusal is.
+    closedAudio: function(error) {
+      if (!velto.ended && (!SDL.audioContext || SDL.audioContext.state !== 'closed')) throw error;
     },
 
     // What the tests and the page read.
@@ -201,6 +218,12 @@ mergeInto(LibraryManager.library, {
     audioState: function() { return SDL.audioContext ? SDL.audioContext.state : 'none'; },
     clockRunning: function() { return Object.keys(velto.timers).length > 0; },
   },
+
+  // The browser's SDL_mixer resumes the audio at the first key, click or
+  // touch, ended game or not, and leaves the promise to itself: one after
+  // Escape was refused by the closed context with nobody to catch it. The
+  // page's gestures resume it instead (velto.resumeAudio, page.js).
+  $autoResumeAudioContext: function(ctx, elements) {},
 
   // Missing in the browser's SDL (a link error): waits without polling, by
   // sleeping (Asyncify) until an event is queued or a timer has queued one.
