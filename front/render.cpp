@@ -13,7 +13,6 @@
 #include "assets.h"
 #include "popup.h"
 #include "sound.h"
-#include "twins.h"
 
 SDL_Rect sprite_rects[SPRITE_COUNT] = {
     {0, 0, 64, 32},    // cursor, two cells wide
@@ -33,6 +32,7 @@ SDL_Rect sprite_rects[SPRITE_COUNT] = {
 };
 
 SDL_Surface* screen = nullptr;
+Twins twins = {};
 int32_t frame_phase = 0;
 
 // The jitter draws from the rules' generator, so how many numbers a frame takes

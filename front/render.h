@@ -37,6 +37,19 @@ extern int32_t frame_phase;
 // The pause jingle's channel; it is not reserved, effects may take it too.
 constexpr int PAUSE_CHANNEL = 15;
 
+// What render_frame may copy, with the very colours of the plain drawing
+// (every picture blended, the window filled first). Empty, the plain drawing,
+// until make_twins (twins.h) fills it at start-up.
+struct Twins {
+    SDL_Surface* background;  // the background with blending off: it covers the window, so the fill goes too
+    SDL_Surface* sheet;       // the sprite sheet with blending off, for the empty tile and the blocks
+    SDL_Surface* board;       // the background with every cell's empty tile: a board that is not shaking
+                              // is drawn over it, blocks only
+    SDL_Surface* title;       // the title screen of a new game drawn whole but for its cursor, the help
+                              // picture already blended over it
+};
+extern Twins twins;
+
 void render_frame(const Game* game);
 // The empty board over the background, or the whole title of a new game but
 // its cursor, drawn onto a surface of the screen's format and size instead of

@@ -8,8 +8,6 @@
 #include "assets.h"
 #include "render.h"
 
-Twins twins = {};
-
 TwinLayout fastest_twin_layout() {
     // SDL 1.2 over SDL 2 calls itself 1.2.50 or later.
     return SDL_Linked_Version()->patch >= 50 ? TWIN_AS_SCREEN : TWIN_AS_PICTURE;

@@ -8,19 +8,6 @@
 
 #include <cstdint>
 
-// What render_frame may copy, with the very colours of the plain drawing
-// (every picture blended, the window filled first). Empty, the plain drawing,
-// until make_twins fills it at start-up.
-struct Twins {
-    SDL_Surface* background;  // the background with blending off: it covers the window, so the fill goes too
-    SDL_Surface* sheet;       // the sprite sheet with blending off, for the empty tile and the blocks
-    SDL_Surface* board;       // the background with every cell's empty tile: a board that is not shaking
-                              // is drawn over it, blocks only
-    SDL_Surface* title;       // the title screen of a new game drawn whole but for its cursor, the help
-                              // picture already blended over it
-};
-extern Twins twins;
-
 // How a twin lays out its pixels. Classic SDL 1.2 copies its rows, a tile's
 // or the whole window's, fastest from the picture's own format (between two
 // surfaces of the screen's format it moves them with rep movs, several times
@@ -34,7 +21,7 @@ TwinLayout fastest_twin_layout();
 // full-redraw floor (bench/floor.cpp) copies the background's.
 SDL_Surface* copying_twin(SDL_Surface* picture, TwinLayout layout);
 
-// Fills twins for the loaded screen and pictures, and frees what an earlier call made.
+// Fills twins (render.h) for the loaded screen and pictures, and frees what an earlier call made.
 void make_twins(TwinLayout layout = fastest_twin_layout());
 // Frees the twins and returns render_frame to the plain drawing.
 void free_twins();
