@@ -14,6 +14,10 @@ if [ "${2:-}" != --inside ]; then
     echo "SKIP: setup.held_lock needs root, unshare and flock, to cover apt's locks in a mount namespace of its own"
     exit 77
   fi
+  if ! unshare --mount --propagation private true 2>/dev/null; then
+    echo "SKIP: setup.held_lock cannot make a private mount namespace here (in a chroot whose root is no mount point?)"
+    exit 77
+  fi
   exec unshare --mount --propagation private "$0" "$src" --inside
 fi
 
