@@ -424,6 +424,24 @@ def mouse_icon(draw, x, y):
     draw.rectangle([x + 2, y + 2, x + 5, y + 5], fill=(255, 214, 90, 255))
 
 
+# The help picture's controls, a row each: the keys as drawn, what they do and
+# small print beneath. "arrows" is the arrow keys as an inverted T, "mouse" the
+# mouse, several keys a row of keycaps. The lists test holds the keys to the game's.
+HELP_CONTROLS = [
+    (["arrows"], "move the cursor", []),
+    (["H", "J", "K", "L"], "move, too", []),
+    (["mouse"], "point at blocks", []),
+    (["SPACE", "or", "mouse"], "swap the pair", []),
+    (["S"], "new game", []),
+    (["P"], "pause / resume", []),
+    (["E"], "earthquake!", ["once a game,", "costs 50 points"]),
+    (["\u2212"], "music softer", []),
+    (["="], "music louder", []),
+    (["M"], "music off", []),
+    (["ESC"], "quit", []),
+]
+
+
 def help_picture():
     """The title screen's sheet of instructions. The band y=192..223 stays clear so the
     prompt strip drawn beneath shows through."""
@@ -476,36 +494,36 @@ def help_picture():
         keycap(draw, 40 - w // 2, y, label, f)
 
     y = 254
-    # Arrow keys as an inverted T.
-    arrow_key(draw, 32, y, "up")
-    for i, d in enumerate(("left", "down", "right")):
-        arrow_key(draw, 16 + 16 * i, y + 16, d)
-    line(y + 8, "move the cursor")
-    y += 33
-    kx = 9
-    for ch in "HJKL":
-        kx += keycap(draw, kx, y, ch, keyf) + 1
-    line(y, "move, too")
-    y += 21
-    mouse_icon(draw, 34, y - 2)
-    line(y, "point at blocks")
-    y += 23
-    w = keycap(draw, 6, y, "SPACE", keyf)
-    draw.text((6 + w + 3, y + 1), "or", font=small, fill=soft)
-    mouse_icon(draw, 6 + w + 17, y - 2)
-    line(y, "swap the pair")
-    y += 23
-    # One key per row; the earthquake's row carries two more lines of small print.
-    rows = [("S", "new game", []), ("P", "pause / resume", []),
-            ("E", "earthquake!", ["once a game,", "costs 50 points"]),
-            ("\u2212", "music softer", []), ("=", "music louder", []), ("M", "music off", []),
-            ("ESC", "quit", [])]
-    for label, text, notes in rows:
-        key(y, label)
-        line(y, text)
-        for i, note in enumerate(notes):
-            draw.text((col2, y + 14 + 13 * i), note, font=small, fill=soft)
-        y += 20 + 11 * len(notes)
+    for keys, text, notes in HELP_CONTROLS:
+        if keys == ["arrows"]:
+            # The arrow keys as an inverted T.
+            arrow_key(draw, 32, y, "up")
+            for i, d in enumerate(("left", "down", "right")):
+                arrow_key(draw, 16 + 16 * i, y + 16, d)
+            line(y + 8, text)
+            y += 33
+        elif keys == ["mouse"]:
+            mouse_icon(draw, 34, y - 2)
+            line(y, text)
+            y += 23
+        elif keys[1:] == ["or", "mouse"]:
+            w = keycap(draw, 6, y, keys[0], keyf)
+            draw.text((6 + w + 3, y + 1), "or", font=small, fill=soft)
+            mouse_icon(draw, 6 + w + 17, y - 2)
+            line(y, text)
+            y += 23
+        elif len(keys) > 1:
+            kx = 9
+            for ch in keys:
+                kx += keycap(draw, kx, y, ch, keyf) + 1
+            line(y, text)
+            y += 21
+        else:
+            key(y, keys[0])
+            line(y, text)
+            for i, note in enumerate(notes):
+                draw.text((col2, y + 14 + 13 * i), note, font=small, fill=soft)
+            y += 20 + 11 * len(notes)
     arr = np.asarray(img).copy()
     arr[192:224, 0:192, 3] = 0
     return arr
