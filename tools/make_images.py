@@ -10,6 +10,7 @@ from PIL import Image, ImageDraw, ImageFont
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pixelart as px  # noqa: E402
+import sprites as sp  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 IMG_DIR = os.path.join(ROOT, "assets", "img")
@@ -341,21 +342,25 @@ def banner(name):
 
 
 def sprite_sheet():
+    """Each sprite at its rectangle of front/render.h (read by sprites.py), the game's one list of them."""
     sheet = px.blank(256, 256)
-    place(sheet, cursor(), 0, 0)
-    place(sheet, banner("prompt"), 64, 0)
+
+    def at(rect):
+        return rect[0], rect[1]
+
+    place(sheet, cursor(), *at(sp.CURSOR))
+    place(sheet, banner("prompt"), *at(sp.PROMPT))
     for c, (colour, symbol, light) in enumerate(BLOCKS):
-        place(sheet, block_tile(colour, symbol, light), TILE * c, 32)
+        place(sheet, block_tile(colour, symbol, light), *at(sp.block(c + 1)))
     for k in range(1, 6):
-        place(sheet, burst_frame(k), TILE * (k - 1), 64)
-    for i, v in enumerate((5, 10, 15)):
-        centred(sheet, popup(v), 160 + TILE * i, 64, TILE, TILE)
-    place(sheet, empty_tile(), 0, 96)
-    place(sheet, banner("paused"), 32, 96)
+        place(sheet, burst_frame(k), *at(sp.burst(k)))
+    for v in (5, 10, 15):
+        centred(sheet, popup(v), *sp.pop(v))
+    place(sheet, empty_tile(), *at(sp.EMPTY))
+    place(sheet, banner("paused"), *at(sp.PAUSED))
     for d in range(10):
-        x, y = (TILE * d, 128) if d < 5 else (TILE * (d - 5), 160)
-        centred(sheet, digit(d), x, y, TILE, TILE)
-    place(sheet, banner("game_over"), 0, 192)
+        centred(sheet, digit(d), *sp.digit(d))
+    place(sheet, banner("game_over"), *at(sp.GAME_OVER))
     return sheet
 
 
@@ -479,7 +484,8 @@ def help_picture():
     red = block_cut_out(tiles, 0)
     for i in range(3):
         img.alpha_composite(red, (48 + 32 * i, 144))
-    img.alpha_composite(tiles.crop((0, 0, 64, 32)), (80, 144))
+    x, y, w, h = sp.CURSOR
+    img.alpha_composite(tiles.crop((x, y, x + w, y + h)), (80, 144))
     draw = ImageDraw.Draw(img)
 
     centre_text(236, "CONTROLS", body, gold)
@@ -531,7 +537,8 @@ def help_picture():
 
 def block_cut_out(tiles, c):
     """Block c of the sheet with its corners cut off again, for drawing it over something other than the well."""
-    block = np.array(tiles.crop((TILE * c, 32, TILE * c + TILE, 64)))
+    x, y, w, h = sp.block(c + 1)
+    block = np.array(tiles.crop((x, y, x + w, y + h)))
     block[~tile_shape(), 3] = 0
     return Image.fromarray(block)
 
