@@ -33,12 +33,6 @@ std::string lower(std::string s) {
     return s;
 }
 
-std::string joined(const std::set<std::string>& names) {
-    std::string out;
-    for (const std::string& name : names) out += (out.empty() ? "" : " ") + name;
-    return "{" + out + "}";
-}
-
 // ---- Effects ----
 
 std::set<std::string> table_files() {
@@ -56,7 +50,7 @@ TEST(Lists, TheSoundMakerMakesTheEffectsOfTheTable) {
     std::set<std::string> made;
     const std::regex row(R"re(\(\s*"([a-z0-9_]+)"\s*,)re");
     for (std::sregex_iterator m(table.begin(), table.end(), row), end; m != end; ++m) made.insert((*m)[1].str() + ".wav");
-    EXPECT_EQ(joined(made), joined(table_files())) << "tools/make_sounds.py against front/sound.h";
+    EXPECT_EQ(made, table_files()) << "tools/make_sounds.py against front/sound.h";
 }
 
 // docs/assets.md describes each effect in a row of its table.
@@ -65,7 +59,7 @@ TEST(Lists, TheAssetsNotesDescribeTheEffectsOfTheTable) {
     std::set<std::string> described;
     const std::regex row(R"re((^|\n)\| *([a-z0-9_]+\.wav) *\|)re");
     for (std::sregex_iterator m(text.begin(), text.end(), row), end; m != end; ++m) described.insert((*m)[2]);
-    EXPECT_EQ(joined(described), joined(table_files())) << "docs/assets.md against front/sound.h";
+    EXPECT_EQ(described, table_files()) << "docs/assets.md against front/sound.h";
 }
 
 // ---- Keys ----
@@ -127,6 +121,7 @@ std::string words_for(const Does& does) {
 // A token that names no key ("or", "and", "mouse") names none.
 std::set<SDLKey> keys_named(std::string text) {
     text = lower(text);
+    // The arrow keys become one word of their own, \x01, before the text is parted into words.
     for (const char* arrows : {"arrow keys", "arrows"})
         for (size_t at; (at = text.find(arrows)) != std::string::npos;) text.replace(at, std::string(arrows).size(), " \x01 ");
     for (const char* minus : {"\\u2212", "\xe2\x88\x92", "\\-"})
@@ -167,7 +162,7 @@ void expect_same_keys(const std::string& copy, const std::vector<Line>& lines) {
             EXPECT_TRUE(std::regex_search(lower(line.does), std::regex(words)))
                 << "the line of " << key_name(sym) << " says \"" << line.does << "\", with none of " << words;
         }
-    EXPECT_EQ(joined(named), joined(answered)) << "the keys named here against the keys the game answers";
+    EXPECT_EQ(named, answered) << "the keys named here against the keys the game answers";
 }
 
 std::string between(const std::string& text, const std::string& from, const std::string& to) {
@@ -290,7 +285,7 @@ TEST(Lists, ThePagesControlsSendKeysOfTheGame) {
     }
     for (const auto& [key, code] : codes) coded.insert(key);
     EXPECT_FALSE(buttons.empty()) << "no buttons with data-key in web/index.html";
-    EXPECT_EQ(joined(coded), joined(buttons)) << "velto.keyCodes against the buttons";
+    EXPECT_EQ(coded, buttons) << "velto.keyCodes against the buttons";
 }
 
 }  // namespace
