@@ -274,10 +274,10 @@ TEST(Lists, ThePagesControlsSendKeysOfTheGame) {
         ASSERT_EQ(named.size(), 1u) << "data-key names no single key";
         const SDLKey sym = *named.begin();
         const auto found = game.find(sym);
-        ASSERT_NE(found, game.end()) << "a key the game does not answer";
+        ASSERT_TRUE(found != game.end()) << "a key the game does not answer";
         EXPECT_TRUE(std::regex_search(lower(label), std::regex(words_for(found->second)))) << "its label";
         const auto code = codes.find(key);
-        ASSERT_NE(code, codes.end()) << "no code in velto.keyCodes";
+        ASSERT_TRUE(code != codes.end()) << "no code in velto.keyCodes";
         const bool letter = key[0] >= 'a' && key[0] <= 'z';
         const int reaches = letter && code->second == key[0] - 'a' + 'A' ? sym
                             : sdl_codes.count(code->second) ? sdl_codes[code->second] : -1;
