@@ -24,6 +24,8 @@ from PIL import Image
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
 from browser import Unsupported, wait_for  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
+import sprites  # noqa: E402  (tools/sprites.py: the sprite sheet's rectangles of front/render.h)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WEB = os.path.join(HERE, '..', '..', 'web')   # the page's own files
@@ -86,16 +88,17 @@ class Sprites:
     def __init__(self, assets):
         sheet = np.array(Image.open(os.path.join(assets, 'img/game.png')).convert('RGBA')).astype(np.int32)
         self.help = np.array(Image.open(os.path.join(assets, 'img/help.png')).convert('RGBA'))
-        part = lambda x, y, w, h: sheet[y:y + h, x:x + w]
+        # Cut where the game cuts them: its rectangles, read from front/render.h.
+        part = lambda rect: sheet[rect[1]:rect[1] + rect[3], rect[0]:rect[0] + rect[2]]
         # 0 is the empty cell, 1 to 6 the blocks: all opaque, so drawn exactly.
-        self.tiles = [part(0, 96, 32, 32)[..., :3]] + [part(32 * k, 32, 32, 32)[..., :3] for k in range(6)]
-        self.cursor = part(0, 0, 64, 32)
-        self.game_over = part(0, 192, 192, 64)
-        self.paused = part(32, 96, 128, 32)
+        self.tiles = [part(sprites.EMPTY)[..., :3]] + [part(sprites.block(c))[..., :3] for c in range(1, 7)]
+        self.cursor = part(sprites.CURSOR)
+        self.game_over = part(sprites.GAME_OVER)
+        self.paused = part(sprites.PAUSED)
         # Where the title frame blends a half-transparent pixel over what is beneath: the help
         # picture over everything, the prompt strip and the cursor in its first place.
         blended = np.zeros((H, W), bool)
-        for picture, x, y in [(self.help, 0, 0), (part(64, 0, 192, 32), 0, 192), (self.cursor, 96, 256)]:
+        for picture, x, y in [(self.help, 0, 0), (part(sprites.PROMPT), 0, 192), (self.cursor, 96, 256)]:
             alpha = picture[..., 3]
             h, w = min(alpha.shape[0], H - y), min(alpha.shape[1], W - x)
             blended[y:y + h, x:x + w] |= (alpha[:h, :w] > 0) & (alpha[:h, :w] < 255)
