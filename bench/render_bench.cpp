@@ -1,8 +1,10 @@
 // What a frame costs: render_frame on the title screen, a full running board,
-// the pause and game-over screens and a quake, each beside a baseline that
+// the pause and game-over screens, a quake and a new game's board (Scene: the
+// number after scene: in a case's name), each beside a baseline that
 // makes the same fill, the same blits and the same update with nothing else,
 // so that the renderer's own share shows as the ratio of the two, and
-// beside the same frames with each twin left out in turn.
+// beside the same frames with each twin left out in turn (LeftOut: the number
+// after without:).
 // Making the twins at start-up is timed as well.
 #include <benchmark/benchmark.h>
 

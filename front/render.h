@@ -28,8 +28,25 @@ enum SpriteId : int {
 };
 constexpr int SPRITE_COUNT = 29;
 
-// Source rectangles in the sprite sheet (SDL wants them mutable, it only reads them).
-extern SDL_Rect sprite_rects[SPRITE_COUNT];
+// Source rectangles in the sprite sheet (SDL wants them mutable, it only reads
+// them): the one list of the sheet's layout. The asset test holds the sheet to
+// it, and the preview tool and the page's test read it from here.
+inline SDL_Rect sprite_rects[SPRITE_COUNT] = {
+    {0, 0, 64, 32},    // cursor, two cells wide
+    {64, 0, 192, 32},  // prompt strip
+    // blocks of colours 1 to 6
+    {0, 32, 32, 32}, {32, 32, 32, 32}, {64, 32, 32, 32}, {96, 32, 32, 32}, {128, 32, 32, 32}, {160, 32, 32, 32},
+    // burst frames 1 to 5
+    {0, 64, 32, 32}, {32, 64, 32, 32}, {64, 64, 32, 32}, {96, 64, 32, 32}, {128, 64, 32, 32},
+    // popups for 5, 10 and 15 points
+    {160, 64, 32, 32}, {192, 64, 32, 32}, {224, 64, 32, 32},
+    {0, 96, 32, 32},    // empty cell
+    {32, 96, 128, 32},  // pause banner
+    // digits 0 to 4, then 5 to 9
+    {0, 128, 32, 32}, {32, 128, 32, 32}, {64, 128, 32, 32}, {96, 128, 32, 32}, {128, 128, 32, 32},
+    {0, 160, 32, 32}, {32, 160, 32, 32}, {64, 160, 32, 32}, {96, 160, 32, 32}, {128, 160, 32, 32},
+    {0, 192, 192, 64},  // game-over banner
+};
 
 // 1 to 15, then 0, once per frame, for the life of the process.
 extern int32_t frame_phase;

@@ -10,6 +10,7 @@ from PIL import Image, ImageDraw, ImageFont
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pixelart as px  # noqa: E402
+import sprites as sp  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 IMG_DIR = os.path.join(ROOT, "assets", "img")
@@ -341,21 +342,25 @@ def banner(name):
 
 
 def sprite_sheet():
+    """Each sprite at its rectangle of front/render.h (read by sprites.py), the game's one list of them."""
     sheet = px.blank(256, 256)
-    place(sheet, cursor(), 0, 0)
-    place(sheet, banner("prompt"), 64, 0)
+
+    def at(rect):
+        return rect[0], rect[1]
+
+    place(sheet, cursor(), *at(sp.CURSOR))
+    place(sheet, banner("prompt"), *at(sp.PROMPT))
     for c, (colour, symbol, light) in enumerate(BLOCKS):
-        place(sheet, block_tile(colour, symbol, light), TILE * c, 32)
+        place(sheet, block_tile(colour, symbol, light), *at(sp.block(c + 1)))
     for k in range(1, 6):
-        place(sheet, burst_frame(k), TILE * (k - 1), 64)
-    for i, v in enumerate((5, 10, 15)):
-        centred(sheet, popup(v), 160 + TILE * i, 64, TILE, TILE)
-    place(sheet, empty_tile(), 0, 96)
-    place(sheet, banner("paused"), 32, 96)
+        place(sheet, burst_frame(k), *at(sp.burst(k)))
+    for v in (5, 10, 15):
+        centred(sheet, popup(v), *sp.pop(v))
+    place(sheet, empty_tile(), *at(sp.EMPTY))
+    place(sheet, banner("paused"), *at(sp.PAUSED))
     for d in range(10):
-        x, y = (TILE * d, 128) if d < 5 else (TILE * (d - 5), 160)
-        centred(sheet, digit(d), x, y, TILE, TILE)
-    place(sheet, banner("game_over"), 0, 192)
+        centred(sheet, digit(d), *sp.digit(d))
+    place(sheet, banner("game_over"), *at(sp.GAME_OVER))
     return sheet
 
 
@@ -424,6 +429,24 @@ def mouse_icon(draw, x, y):
     draw.rectangle([x + 2, y + 2, x + 5, y + 5], fill=(255, 214, 90, 255))
 
 
+# The help picture's controls, a row each: the keys as drawn, what they do and
+# small print beneath. "arrows" is the arrow keys as an inverted T, "mouse" the
+# mouse, several keys a row of keycaps. The lists test holds the keys to the game's.
+HELP_CONTROLS = [
+    (["arrows"], "move the cursor", []),
+    (["H", "J", "K", "L"], "move, too", []),
+    (["mouse"], "point at blocks", []),
+    (["SPACE", "or", "mouse"], "swap the pair", []),
+    (["S"], "new game", []),
+    (["P"], "pause / resume", []),
+    (["E"], "earthquake!", ["once a game,", "costs 50 points"]),
+    (["\u2212"], "music softer", []),
+    (["="], "music louder", []),
+    (["M"], "music off", []),
+    (["ESC"], "quit", []),
+]
+
+
 def help_picture():
     """The title screen's sheet of instructions. The band y=192..223 stays clear so the
     prompt strip drawn beneath shows through."""
@@ -461,7 +484,8 @@ def help_picture():
     red = block_cut_out(tiles, 0)
     for i in range(3):
         img.alpha_composite(red, (48 + 32 * i, 144))
-    img.alpha_composite(tiles.crop((0, 0, 64, 32)), (80, 144))
+    x, y, w, h = sp.CURSOR
+    img.alpha_composite(tiles.crop((x, y, x + w, y + h)), (80, 144))
     draw = ImageDraw.Draw(img)
 
     centre_text(236, "CONTROLS", body, gold)
@@ -476,36 +500,36 @@ def help_picture():
         keycap(draw, 40 - w // 2, y, label, f)
 
     y = 254
-    # Arrow keys as an inverted T.
-    arrow_key(draw, 32, y, "up")
-    for i, d in enumerate(("left", "down", "right")):
-        arrow_key(draw, 16 + 16 * i, y + 16, d)
-    line(y + 8, "move the cursor")
-    y += 33
-    kx = 9
-    for ch in "HJKL":
-        kx += keycap(draw, kx, y, ch, keyf) + 1
-    line(y, "move, too")
-    y += 21
-    mouse_icon(draw, 34, y - 2)
-    line(y, "point at blocks")
-    y += 23
-    w = keycap(draw, 6, y, "SPACE", keyf)
-    draw.text((6 + w + 3, y + 1), "or", font=small, fill=soft)
-    mouse_icon(draw, 6 + w + 17, y - 2)
-    line(y, "swap the pair")
-    y += 23
-    # One key per row; the earthquake's row carries two more lines of small print.
-    rows = [("S", "new game", []), ("P", "pause / resume", []),
-            ("E", "earthquake!", ["once a game,", "costs 50 points"]),
-            ("\u2212", "music softer", []), ("=", "music louder", []), ("M", "music off", []),
-            ("ESC", "quit", [])]
-    for label, text, notes in rows:
-        key(y, label)
-        line(y, text)
-        for i, note in enumerate(notes):
-            draw.text((col2, y + 14 + 13 * i), note, font=small, fill=soft)
-        y += 20 + 11 * len(notes)
+    for keys, text, notes in HELP_CONTROLS:
+        if keys == ["arrows"]:
+            # The arrow keys as an inverted T.
+            arrow_key(draw, 32, y, "up")
+            for i, d in enumerate(("left", "down", "right")):
+                arrow_key(draw, 16 + 16 * i, y + 16, d)
+            line(y + 8, text)
+            y += 33
+        elif keys == ["mouse"]:
+            mouse_icon(draw, 34, y - 2)
+            line(y, text)
+            y += 23
+        elif keys[1:] == ["or", "mouse"]:
+            w = keycap(draw, 6, y, keys[0], keyf)
+            draw.text((6 + w + 3, y + 1), "or", font=small, fill=soft)
+            mouse_icon(draw, 6 + w + 17, y - 2)
+            line(y, text)
+            y += 23
+        elif len(keys) > 1:
+            kx = 9
+            for ch in keys:
+                kx += keycap(draw, kx, y, ch, keyf) + 1
+            line(y, text)
+            y += 21
+        else:
+            key(y, keys[0])
+            line(y, text)
+            for i, note in enumerate(notes):
+                draw.text((col2, y + 14 + 13 * i), note, font=small, fill=soft)
+            y += 20 + 11 * len(notes)
     arr = np.asarray(img).copy()
     arr[192:224, 0:192, 3] = 0
     return arr
@@ -513,7 +537,8 @@ def help_picture():
 
 def block_cut_out(tiles, c):
     """Block c of the sheet with its corners cut off again, for drawing it over something other than the well."""
-    block = np.array(tiles.crop((TILE * c, 32, TILE * c + TILE, 64)))
+    x, y, w, h = sp.block(c + 1)
+    block = np.array(tiles.crop((x, y, x + w, y + h)))
     block[~tile_shape(), 3] = 0
     return Image.fromarray(block)
 

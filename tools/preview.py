@@ -12,27 +12,11 @@ import sys
 import numpy as np
 from PIL import Image
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from sprites import CURSOR, EMPTY, GAME_OVER, PAUSED, PROMPT, block, burst, digit, pop  # noqa: E402
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 IMG = os.path.join(ROOT, "assets", "img")
-
-CURSOR = (0, 0, 64, 32)
-PROMPT = (64, 0, 192, 32)
-EMPTY = (0, 96, 32, 32)
-PAUSED = (32, 96, 128, 32)
-GAME_OVER = (0, 192, 192, 64)
-POPS = {5: (160, 64, 32, 32), 10: (192, 64, 32, 32), 15: (224, 64, 32, 32)}
-
-
-def block(c):
-    return (32 * (c - 1), 32, 32, 32)
-
-
-def burst(k):
-    return (32 * (k - 1), 64, 32, 32)
-
-
-def digit(d):
-    return (32 * d, 128, 32, 32) if d < 5 else (32 * (d - 5), 160, 32, 32)
 
 
 def blit(screen, sheet, rect, x, y):
@@ -69,8 +53,8 @@ def frame(state, board, clearing, cursor, score, pulse, popup):
         blit(screen, sheet, PAUSED, 32, 128)
     if popup:
         value, x, y = popup
-        if value in POPS:
-            blit(screen, sheet, POPS[value], x, y)
+        if value in (5, 10, 15):
+            blit(screen, sheet, pop(value), x, y)
     return screen.convert("RGB")
 
 

@@ -11,13 +11,21 @@ import gzip
 import http.server
 import io
 import os
+import re
 import sys
 
-CSP = ("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; "
-       "img-src 'self' data: blob:; media-src 'self' data: blob:; connect-src 'self' data: blob:; "
-       "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'")
+
+def page_policy(page):
+    """The Content-Security-Policy of the page's meta tag, the one place it is
+    written, with frame-ancestors added: a meta tag cannot carry that one."""
+    with open(page, encoding='utf-8') as f:
+        found = re.search(r'<meta http-equiv="Content-Security-Policy" content="([^"]+)">', f.read())
+    if not found:
+        sys.exit('serve.py: %s has no Content-Security-Policy meta tag' % page)
+    return found.group(1) + "; frame-ancestors 'none'"
 
 
+CSP = page_policy(os.path.join(os.path.dirname(os.path.abspath(__file__)), 'index.html'))
 COMPRESSED = frozenset(['.html', '.css', '.js', '.wasm', '.wav'])
 IDLE = 30
 

@@ -9,12 +9,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "pixels.h"
+#include "render.h"
+#include "sound.h"
 
 namespace {
 
@@ -95,30 +99,45 @@ TEST(AssetImage, FilesAreRgbaPngsOfTheRightSize) {
   SDL_Quit();
 }
 
-// The renderer cuts sprites from fixed rectangles: each must hold its picture, and the
-// sheet must be clear everywhere else, or a shifted drawing would go unnoticed.
+Rect rect_of(int sprite) {
+  const SDL_Rect& r = sprite_rects[sprite];
+  return {r.x, r.y, r.w, r.h};
+}
+
+// The renderer cuts sprites from its rectangles (front/render.h): each must hold its
+// picture, no two may overlap, and the sheet must be clear everywhere else, or a
+// shifted drawing would go unnoticed.
 TEST(AssetImage, SpriteSheetFillsExactlyItsRectangles) {
   SDL_Surface* s = load_picture("game.png");
   ASSERT_NE(s, nullptr) << IMG_GetError();
-  std::vector<Rect> used = {{0, 0, 64, 32}, {64, 0, 192, 32}, {0, 96, 32, 32}, {32, 96, 128, 32},
-                            {0, 192, 192, 64}};
-  for (int i = 0; i < 6; ++i) used.push_back({32 * i, 32, 32, 32});
-  for (int i = 0; i < 8; ++i) used.push_back({32 * i, 64, 32, 32});   // bursts and popups
-  for (int d = 0; d < 10; ++d) used.push_back({32 * (d % 5), d < 5 ? 128 : 160, 32, 32});
-  for (const Rect& r : used) {
-    SCOPED_TRACE(testing::Message() << "sprite at " << r.x << "," << r.y);
+  std::vector<int> owner(s->w * s->h, -1);
+  for (int sprite = 0; sprite < SPRITE_COUNT; ++sprite) {
+    const Rect r = rect_of(sprite);
+    SCOPED_TRACE(testing::Message() << "sprite " << sprite << " at " << r.x << "," << r.y);
+    ASSERT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= s->w && r.y + r.h <= s->h) << "outside the sheet";
     EXPECT_GT(count_alpha(s, r, false), r.w * r.h / 20) << "sprite nearly empty";
+    int overlap = 0;
+    for (int y = r.y; y < r.y + r.h; ++y)
+      for (int x = r.x; x < r.x + r.w; ++x) {
+        overlap += owner[y * s->w + x] != -1;
+        owner[y * s->w + x] = sprite;
+      }
+    EXPECT_EQ(overlap, 0) << "pixels shared with another sprite";
   }
-  const Rect unused[] = {{160, 96, 96, 32}, {160, 128, 96, 64}, {192, 192, 64, 64}};
-  for (const Rect& r : unused) EXPECT_EQ(count_alpha(s, r, false), 0) << "at " << r.x << "," << r.y;
+  int stray = 0, first = -1;
+  for (int y = 0; y < s->h; ++y)
+    for (int x = 0; x < s->w; ++x)
+      if (owner[y * s->w + x] == -1 && rgba_at(s, x, y).a != 0 && stray++ == 0) first = y * s->w + x;
+  EXPECT_EQ(stray, 0) << "pixels outside every sprite, first at " << first % s->w << "," << first / s->w;
 
   // Blocks and the empty tile are opaque all over, so the game can copy them instead
   // of blending; the cursor lets the blocks show through (it is drawn twice on pulse
   // frames) and never fully covers them.
-  for (int c = 0; c < 6; ++c) EXPECT_EQ(count_alpha(s, {32 * c, 32, 32, 32}, true), 32 * 32) << "block " << c + 1;
-  EXPECT_EQ(count_alpha(s, {0, 96, 32, 32}, true), 32 * 32);
-  EXPECT_EQ(count_alpha(s, {0, 0, 64, 32}, true), 0);
-  EXPECT_EQ(count_alpha(s, {10, 10, 44, 12}, false), 0) << "cursor centre must be clear";
+  for (int c = 0; c < 6; ++c) EXPECT_EQ(count_alpha(s, rect_of(SPR_BLOCK + c), true), 32 * 32) << "block " << c + 1;
+  EXPECT_EQ(count_alpha(s, rect_of(SPR_EMPTY), true), 32 * 32);
+  const Rect cursor = rect_of(SPR_CURSOR);
+  EXPECT_EQ(count_alpha(s, cursor, true), 0);
+  EXPECT_EQ(count_alpha(s, {cursor.x + 10, cursor.y + 10, 44, 12}, false), 0) << "cursor centre must be clear";
   SDL_FreeSurface(s);
 }
 
@@ -128,8 +147,9 @@ TEST(AssetImage, BlocksDifferInGrayscale) {
   ASSERT_NE(s, nullptr) << IMG_GetError();
   double luma[6] = {};
   for (int c = 0; c < 6; ++c) {
-    for (int y = 32; y < 64; ++y)
-      for (int x = 32 * c; x < 32 * c + 32; ++x) {
+    const Rect r = rect_of(SPR_BLOCK + c);
+    for (int y = r.y; y < r.y + r.h; ++y)
+      for (int x = r.x; x < r.x + r.w; ++x) {
         const Rgba p = rgba_at(s, x, y);
         luma[c] += (0.299 * p.r + 0.587 * p.g + 0.114 * p.b) * p.a / 255.0;
       }
@@ -180,7 +200,8 @@ TEST(AssetImage, BlockCornersShowTheWellBeneathTheCells) {
       }
     for (int block = 0; block < 6; ++block) {
       SCOPED_TRACE(testing::Message() << "block " << block + 1 << " corner " << x << "," << y);
-      const Rgba p = rgba_at(sheet, 32 * block + x, 32 + y);
+      const Rect r = rect_of(SPR_BLOCK + block);
+      const Rgba p = rgba_at(sheet, r.x + x, r.y + y);
       EXPECT_EQ(p.a, 255);
       EXPECT_LE(std::abs(p.r - mean[0]), 1.0);
       EXPECT_LE(std::abs(p.g - mean[1]), 1.0);
@@ -218,7 +239,7 @@ TEST(AssetImage, IconIsFourBlocksAtHalfSize) {
         bool cut = false;
         for (const auto& corner : BLOCK_CORNERS) cut |= corner[0] == sx && corner[1] == sy;
         const Rgba p = rgba_at(icon, 16 * (quarter % 2) + x, 16 * (quarter / 2) + y);
-        const Rgba want = rgba_at(sheet, 32 * (block - 1) + sx, 32 + sy);
+        const Rgba want = rgba_at(sheet, rect_of(SPR_BLOCK + block - 1).x + sx, rect_of(SPR_BLOCK + block - 1).y + sy);
         const bool right = cut ? p.a == 0 : p.a == 255 && p.r == want.r && p.g == want.g && p.b == want.b;
         if (!right && wrong++ == 0) first_x = x, first_y = y;
       }
@@ -231,17 +252,24 @@ TEST(AssetImage, IconIsFourBlocksAtHalfSize) {
 
 // ---- Sound effects ----
 
-struct Effect {
-  const char* name;
+// How long each effect may last, by file; the files are the game's own table's
+// (front/sound.h). score plays 25 times a second, so it must end inside one 40 ms
+// tick; the earthquake rumbles for the quake's 1.6 s; the pause jingle lasts a few seconds.
+struct Length {
+  const char* file;
   double min_s, max_s;
 };
 
-// score plays 25 times a second, so it must end inside one 40 ms tick; the earthquake
-// rumbles for the quake's 1.6 s; the pause jingle lasts a few seconds.
-constexpr Effect EFFECTS[] = {
-    {"start", 0.3, 1.5},   {"explode", 0.15, 0.8}, {"new_block", 0.02, 0.25}, {"fall", 0.05, 0.5},
-    {"score", 0.005, 0.040}, {"bonus", 0.3, 1.2},  {"bonus2", 0.4, 1.6},      {"hurry", 0.2, 1.2},
-    {"pause", 2.0, 5.0},   {"game_over", 1.0, 3.0}, {"earthquake", 1.45, 1.75}};
+constexpr Length LENGTHS[] = {
+    {"start.wav", 0.3, 1.5},    {"explode.wav", 0.15, 0.8}, {"new_block.wav", 0.02, 0.25}, {"fall.wav", 0.05, 0.5},
+    {"score.wav", 0.005, 0.040}, {"bonus.wav", 0.3, 1.2},   {"bonus2.wav", 0.4, 1.6},      {"hurry.wav", 0.2, 1.2},
+    {"pause.wav", 2.0, 5.0},    {"game_over.wav", 1.0, 3.0}, {"earthquake.wav", 1.45, 1.75}};
+
+const Length* length_of(const std::string& file) {
+  for (const Length& length : LENGTHS)
+    if (file == length.file) return &length;
+  return nullptr;
+}
 
 struct Pcm {
   bool ok = false;
@@ -281,10 +309,26 @@ Pcm read_wav(const std::string& path) {
   return w;
 }
 
+// assets/wav/ holds the files of the game's table and no other, and each has its bounds here.
+TEST(AssetSound, TheShippedEffectsAreTheGamesTable) {
+  std::set<std::string> table, shipped, bounded;
+  for (const Effect& e : effects) table.insert(e.file);
+  for (const auto& entry : std::filesystem::directory_iterator(ASSET_DIR + "/wav"))
+    shipped.insert(entry.path().filename().string());
+  for (const Length& length : LENGTHS) bounded.insert(length.file);
+  EXPECT_EQ(shipped, table) << "assets/wav/ against front/sound.h";
+  EXPECT_EQ(bounded, table) << "the length bounds here against front/sound.h";
+}
+
 TEST(AssetSound, EffectsArePcm16Mono22050WithSafeLevels) {
-  for (const Effect& e : EFFECTS) {
-    SCOPED_TRACE(e.name);
-    const Pcm w = read_wav(ASSET_DIR + "/wav/" + e.name + ".wav");
+  for (const Effect& e : effects) {
+    SCOPED_TRACE(e.file);
+    const Length* length = length_of(e.file);
+    if (length == nullptr) {
+      ADD_FAILURE() << "no length bounds";
+      continue;
+    }
+    const Pcm w = read_wav(ASSET_DIR + "/wav/" + e.file);
     ASSERT_TRUE(w.ok) << "not a RIFF/WAVE file with fmt and data chunks";
     EXPECT_EQ(w.format, 1) << "PCM";
     EXPECT_EQ(w.channels, 1);
@@ -294,8 +338,8 @@ TEST(AssetSound, EffectsArePcm16Mono22050WithSafeLevels) {
     EXPECT_EQ(w.byte_rate, uint32_t(2 * RATE));
     ASSERT_FALSE(w.samples.empty());
     const double seconds = double(w.samples.size()) / RATE;
-    EXPECT_GE(seconds, e.min_s);
-    EXPECT_LE(seconds, e.max_s);
+    EXPECT_GE(seconds, length->min_s);
+    EXPECT_LE(seconds, length->max_s);
     int peak = 0;
     for (int16_t v : w.samples) peak = std::max(peak, std::abs(int(v)));
     EXPECT_LE(peak, PEAK_LIMIT) << "peak above -1 dBFS";
@@ -309,9 +353,9 @@ TEST(AssetSound, EffectsArePcm16Mono22050WithSafeLevels) {
 TEST(AssetSound, MixerLoadsEveryEffectUnconverted) {
   ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
   ASSERT_EQ(Mix_OpenAudio(RATE, AUDIO_S16LSB, 1, 1024), 0) << Mix_GetError();
-  for (const Effect& e : EFFECTS) {
-    SCOPED_TRACE(e.name);
-    const std::string path = ASSET_DIR + "/wav/" + e.name + ".wav";
+  for (const Effect& e : effects) {
+    SCOPED_TRACE(e.file);
+    const std::string path = ASSET_DIR + "/wav/" + e.file;
     Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
     ASSERT_NE(chunk, nullptr) << Mix_GetError();
     EXPECT_EQ(chunk->alen, 2 * read_wav(path).samples.size());

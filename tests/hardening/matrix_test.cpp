@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include "hardening.h"
+#include "sound.h"
 #include "xwin.h"
 
 namespace fs = std::filesystem;
@@ -141,9 +142,7 @@ struct AssetMatrix : testing::Test {
 
 TEST_F(AssetMatrix, EverySpoiltFileGivesItsDocumentedOutcome) {
     std::vector<std::string> names{"img/icon.png", "img/game.png", "img/background.png", "img/help.png"};
-    for (const char* sound : {"start", "explode", "new_block", "fall", "score", "bonus", "bonus2", "hurry", "pause",
-                              "game_over", "earthquake"})
-        names.push_back(std::string("wav/") + sound + ".wav");
+    for (const Effect& effect : effects) names.push_back(std::string("wav/") + effect.file);
     names.push_back("mp3/track-01.mp3");
 
     int rows = 0;
