@@ -282,6 +282,9 @@ std::vector<std::string> game_env(const Desktop& d, const std::string& home) {
     if (!d.x_display.empty()) env.push_back("DISPLAY=" + d.x_display);
     env.push_back("SDL_AUDIODRIVER=dummy");
     env.push_back("LD_PRELOAD=" FIXED_TIME_SHIM);
+    // This machine has no graphics device: Mesa, which the game's drawing goes through on Wayland, says so on
+    // stderr unless told to draw in software straight away, as it ends up doing. A player's desktop has one.
+    env.push_back("LIBGL_ALWAYS_SOFTWARE=1");
     return env;
 }
 
@@ -307,6 +310,17 @@ bool shows_title_at(const Desktop& d, Place place) {
                 x11_title()[static_cast<size_t>(j * GAME_WIDTH + i)])
                 return false;
     return true;
+}
+
+// How many messages the text holds: its lines, less those that go on with the line before (indented, as
+// Xlib's figures after its report of a lost server are).
+int messages(const std::string& text) {
+    int count = 0;
+    for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        if (text[at] != ' ' && text[at] != '\t') ++count;
+        if (text.find('\n', at) == std::string::npos) break;
+    }
+    return count;
 }
 
 struct Stack { const char* name; Shell shell; bool xwayland; };
@@ -376,8 +390,7 @@ TEST_P(OnWeston, EndsWithStatusOneWhenTheCompositorGoes) {
         std::printf("%s, %s: the game ended %lld ms after the compositor's signal\n", GetParam().name, strsignal(signal),
                     static_cast<long long>(took.count()));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-        const std::string err = read_file(run.err_path);
-        EXPECT_TRUE(!err.empty() && err.find('\n') == err.size() - 1) << "stderr: " << err;
+        EXPECT_EQ(messages(read_file(run.err_path)), 1) << "stderr: " << read_file(run.err_path);
         EXPECT_EQ(read_file(run.out_path), "");
         close_desktop(d);
         fs::remove_all(home);
