@@ -51,11 +51,26 @@ int on_lost_x_server(XlibDisplay* display) {
     return xlib_io_error_handler != nullptr ? xlib_io_error_handler(display) : 0;
 }
 
+void watch_for_a_lost_x_server() {
+    // libxcb writes to the server's socket before it reads that the server has gone; at its
+    // default SIGPIPE would kill the game there, before Xlib can say what happened.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Loaded by SDL (SDL 2 and 3 load it themselves): looked up, never loaded here.
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (xlib == nullptr) return;
+    using SetHandler = IoErrorHandler (*)(IoErrorHandler);
+    const auto set_handler = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"));
+    if (set_handler != nullptr) xlib_io_error_handler = set_handler(on_lost_x_server);
+}
+
 // The game's connection to the Wayland compositor, or -1: the socket SDL opened to the compositor's
 // listening socket, which is where the peer of a client's connection is bound.
 int compositor_connection = -1;
 
+}  // namespace
+
 void watch_for_a_lost_compositor() {
+    compositor_connection = -1;
     const char* name = std::getenv("WAYLAND_DISPLAY");
     if (name == nullptr || name[0] == '\0') name = "wayland-0";
     std::string path = name;
@@ -75,20 +90,6 @@ void watch_for_a_lost_compositor() {
         }
     }
 }
-
-void watch_for_a_lost_x_server() {
-    // libxcb writes to the server's socket before it reads that the server has gone; at its
-    // default SIGPIPE would kill the game there, before Xlib can say what happened.
-    std::signal(SIGPIPE, SIG_IGN);
-    // Loaded by SDL (SDL 2 and 3 load it themselves): looked up, never loaded here.
-    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (xlib == nullptr) return;
-    using SetHandler = IoErrorHandler (*)(IoErrorHandler);
-    const auto set_handler = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"));
-    if (set_handler != nullptr) xlib_io_error_handler = set_handler(on_lost_x_server);
-}
-
-}  // namespace
 
 void ask_for_a_desktop_display() {
     // SDL 3 reads the second name.

@@ -16,6 +16,10 @@ void ask_for_a_desktop_display();
 // for from here on.
 void keep_to_a_desktop_display();
 
+// Where the window is on a Wayland compositor: finds SDL's connection to it
+// (keep_to_a_desktop_display calls this).
+void watch_for_a_lost_compositor();
+
 // For a quit that SDL reports: where the window is on a Wayland compositor that
 // has gone, SDL has turned the lost connection into that quit, and this ends
 // the process with status 1 and one line on standard error instead.

@@ -29,8 +29,12 @@ void ask_for_software_drawing() {
         setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
     } else {
         // Wayland has none: SDL makes the window's framebuffer from a texture of an accelerated renderer, and
-        // without one no window opens at all. On a scaled output SDL then gives the window as many device
-        // pixels as the scale asks for, and sdl12-compat enlarges the picture onto them, pixel by pixel.
+        // without one no window opens at all.
+        // On a scaled output the window keeps its size on the desktop, as the player's other windows do (SDL 3
+        // would otherwise give it 195 x 515 device pixels, a quarter of that at scale 2), and gets as many device
+        // pixels as the scale asks for; sdl12-compat enlarges the picture onto them pixel by pixel, where the
+        // compositor would blur it.
+        setenv("SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY", "0", 0);
         setenv("SDL12COMPAT_HIGHDPI", "1", 0);
         setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
     }
