@@ -139,6 +139,11 @@ int swaymsg(const Desktop& d, const std::vector<std::string>& args) {
 }
 
 void open_desktop(Desktop& d, Shell shell, bool xwayland) {
+    // Where X servers put their sockets, Xwayland too: made by the first one, for everyone.
+    if (xwayland && !fs::exists("/tmp/.X11-unix")) {
+        fs::create_directories("/tmp/.X11-unix");
+        fs::permissions("/tmp/.X11-unix", fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+    }
     d.runtime = unique_dir("wl-runtime");
     d.log_dir = unique_dir("wl-logs");
     fs::permissions(d.runtime, fs::perms::owner_all, fs::perm_options::replace);
@@ -288,10 +293,18 @@ std::vector<std::string> game_env(const Desktop& d, const std::string& home) {
     return env;
 }
 
-// Waits until the output shows the game's title frame, the X11 one; returns where, {-1, -1} if it never does.
-Place wait_for_title(const Desktop& d) {
+// Whether the process has ended (it is left to be reaped).
+bool ended(pid_t pid) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid;
+}
+
+// Waits until the output shows the game's title frame, the X11 one; returns where, {-1, -1} if it never does
+// or the game has ended first.
+Place wait_for_title(const Desktop& d, pid_t game) {
     Place place;
     wait_until([&] {
+        if (ended(game)) return true;
         int width = 0, height = 0;
         const std::vector<uint32_t> shot = screenshot(d, &width, &height);
         if (!shot.empty()) place = find_frame(shot, width, height, x11_title());
@@ -349,7 +362,7 @@ struct OnWayland : testing::TestWithParam<Stack> {
         home = unique_dir("wl-home");
         out = unique_dir("wl-out");
         run = start_game(VELTO_BINARY, game_env(d, home), out);
-        const Place place = wait_for_title(d);
+        const Place place = wait_for_title(d, run.pid);
         EXPECT_GE(place.x, 0) << "the output never showed the X11 title frame; stderr: " << read_file(run.err_path);
         return place;
     }
@@ -409,7 +422,7 @@ TEST_P(OnWeston, WritesNoFile) {
                                   "fchownat,mknod,mknodat",
                                   "/bin/sh", "-c", "cd \"$0\" && exec \"$1\"", home, VELTO_BINARY};
     Spawned game = spawn(args, game_env(d, home), d.log_dir + "/game.err");
-    EXPECT_GE(wait_for_title(d).x, 0) << read_file(d.log_dir + "/game.err");
+    EXPECT_GE(wait_for_title(d, game.pid).x, 0) << read_file(d.log_dir + "/game.err");
     for (const char* key : {"s", "space", "e", "p", "p", "minus", "equal", "m", "Escape"}) EXPECT_TRUE(press(d, key));
     const int status = wait_exit(game.pid, 20000);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << read_file(d.log_dir + "/game.err");
