@@ -339,6 +339,7 @@ int messages(const std::string& text) {
 struct Stack { const char* name; Shell shell; bool xwayland; };
 
 std::string stack_name(const testing::TestParamInfo<Stack>& info) { return info.param.name; }
+void PrintTo(const Stack& stack, std::ostream* out) { *out << stack.name; }
 
 const Stack weston_stacks[] = {{"weston", Shell::weston, false}, {"weston_xwayland", Shell::weston, true}};
 const Stack sway_stacks[] = {{"sway", Shell::sway, false}, {"sway_xwayland", Shell::sway, true}};
