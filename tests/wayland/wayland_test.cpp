@@ -362,6 +362,8 @@ struct OnWayland : testing::TestWithParam<Stack> {
     Place start() {
         home = unique_dir("wl-home");
         out = unique_dir("wl-out");
+        // Once more, now that weston's window is surely up: a motion it hands on to its own pointer.
+        EXPECT_TRUE(press(d, "move 22 47"));
         run = start_game(VELTO_BINARY, game_env(d, home), out);
         const Place place = wait_for_title(d, run.pid);
         EXPECT_GE(place.x, 0) << "the output never showed the X11 title frame; stderr: " << read_file(run.err_path);
@@ -416,6 +418,7 @@ TEST_P(OnWeston, EndsWithStatusOneWhenTheCompositorGoes) {
 // created, changed or removed, in the home directory, the working directory or anywhere.
 TEST_P(OnWeston, WritesNoFile) {
     home = unique_dir("wl-home");
+    EXPECT_TRUE(press(d, "move 22 47"));
     const std::string trace = d.log_dir + "/trace";
     std::vector<std::string> args{STRACE, "-f", "-qq", "-o", trace, "-e",
                                   "open,openat,openat2,creat,truncate,ftruncate,mkdir,mkdirat,rename,renameat,renameat2,"
