@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "assets.h"
+#include "display.h"
 #include "drawing_defaults.h"
 #include "render.h"
 #include "sound.h"
@@ -40,7 +41,9 @@ SDL_Surface* prepared_picture() {
 }  // namespace
 
 int main() {
-    // The game's own choice of how the libraries beneath SDL 1.2 draw, so that all three cost the same to show.
+    // The game's own choice of display and of how the libraries beneath SDL 1.2 draw, so that all three cost the
+    // same to show.
+    ask_for_a_desktop_display();
     ask_for_software_drawing();
     SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE);
     std::atexit(SDL_Quit);

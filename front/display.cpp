@@ -4,14 +4,24 @@
 // with its own error; SDL 2 on its "offscreen" driver, a game that runs unseen
 // until it is killed. The game instead fails as for any window that cannot be
 // opened. A driver the player names is the player's business and is kept.
+// Where the desktop is a Wayland compositor, the game's window goes through
+// its X server (Xwayland) when there is one, as on any X11 desktop, and to the
+// compositor itself when there is none.
 #include "display.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "shutdown.h"
 
@@ -53,15 +63,47 @@ void watch_for_a_lost_x_server() {
     if (set_handler != nullptr) xlib_io_error_handler = set_handler(on_lost_x_server);
 }
 
+// The game's connection to the Wayland compositor, or -1: the socket SDL opened to the compositor's
+// listening socket, which is where the peer of a client's connection is bound.
+int compositor_connection = -1;
+
 }  // namespace
+
+void watch_for_a_lost_compositor() {
+    compositor_connection = -1;
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (name == nullptr || name[0] == '\0') name = "wayland-0";
+    std::string path = name;
+    if (name[0] != '/') {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (runtime == nullptr) return;
+        path = std::string(runtime) + "/" + name;
+    }
+    // The process has few descriptors this early; SDL's are among the first.
+    for (int fd = 3; fd < 256; ++fd) {
+        sockaddr_un peer{};
+        socklen_t size = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 || peer.sun_family != AF_UNIX) continue;
+        if (size > offsetof(sockaddr_un, sun_path) && path == peer.sun_path) {
+            compositor_connection = fd;
+            return;
+        }
+    }
+}
 
 void ask_for_a_desktop_display() {
     // SDL 3 reads the second name.
     player_chose_driver = named("SDL_VIDEODRIVER") || named("SDL_VIDEO_DRIVER");
+    if (player_chose_driver || !desktop_sdl()) return;
     // SDL 1.2.15's fallback can end the process inside SDL_Init, too early for any check: X11 is
-    // its one desktop driver, so it is asked for by name. SDL 2 and 3 keep their own choice
-    // between X11 and Wayland (SDL 3's depends on what the compositor offers), checked once made.
-    if (!player_chose_driver && classic_sdl()) setenv("SDL_VIDEODRIVER", "x11", 1);
+    // its one desktop driver, so it is asked for by name. Over SDL 2 and 3 an X server, where
+    // there is one, gets the window too: SDL 3 would otherwise take a Wayland compositor that
+    // offers what it wants even with Xwayland there. Through X the game is drawn, shown and ended
+    // as on every X11 desktop; without X, SDL 2 and 3 take the compositor, checked once made.
+    if (classic_sdl() || named("DISPLAY")) {
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("SDL_VIDEO_DRIVER", "x11", 1);
+    }
 }
 
 void keep_to_a_desktop_display() {
@@ -75,4 +117,16 @@ void keep_to_a_desktop_display() {
         return;
     }
     if (x11) watch_for_a_lost_x_server();
+    else watch_for_a_lost_compositor();
+}
+
+void end_if_the_compositor_is_gone() {
+    if (compositor_connection < 0) return;
+    pollfd connection{compositor_connection, POLLRDHUP, 0};
+    if (poll(&connection, 1, 0) != 1 || (connection.revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0) return;
+    // SDL 3 says so itself; SDL 2 turns the loss into a quit and says nothing.
+    if (dlopen("libSDL3.so.0", RTLD_LAZY | RTLD_NOLOAD) == nullptr)
+        std::fputs("Wayland display connection closed by the compositor\n", stderr);
+    display_lost();
+    std::exit(1);
 }

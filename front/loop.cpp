@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "display.h"
 #include "input.h"
 #include "render.h"
 #include "shutdown.h"
@@ -29,6 +30,7 @@ void handle_event(Game* game, const SDL_Event* event) {
             render_frame(game);
             break;
         case OUTCOME_QUIT:
+            end_if_the_compositor_is_gone();
             record_exit_status(0);
             std::exit(0);
         case OUTCOME_VOLUME_DOWN: music_volume_down(); break;

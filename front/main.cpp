@@ -16,8 +16,8 @@
 #include "twins.h"
 
 int main() {
-    ask_for_software_drawing();
     ask_for_a_desktop_display();
+    ask_for_software_drawing();
     SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE);
     quit_sdl_at_exit();
     SDL_WM_SetCaption("Game", "Game");
@@ -34,6 +34,7 @@ int main() {
     game_set_sink(game, on_game_event);
     SDL_Event event;
     while (SDL_WaitEvent(&event) != 0) handle_event(game, &event);
+    end_if_the_compositor_is_gone();
     record_exit_status(0);
     return 0;
 }

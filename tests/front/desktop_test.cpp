@@ -1,0 +1,163 @@
+// What the game asks of the libraries beneath SDL 1.2 before SDL_Init, for an
+// X11 or a Wayland desktop, each only where the player has set nothing; and a
+// quit that comes from a compositor that has gone ending with status 1.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <dlfcn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "display.h"
+#include "drawing_defaults.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every variable the game reads or sets here; nullptr: not set.
+const char* const names[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_VIDEO_DRIVER", "SDL_RENDER_DRIVER",
+                             "SDL_FRAMEBUFFER_ACCELERATION", "SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY",
+                             "SDL12COMPAT_HIGHDPI", "SDL12COMPAT_SCALE_METHOD", "MESA_SHADER_CACHE_DISABLE"};
+using Env = std::map<std::string, const char*>;
+
+Env defaults_for(const Env& player) {
+    for (const char* name : names) unsetenv(name);
+    for (const auto& [name, value] : player) setenv(name.c_str(), value, 1);
+    ask_for_a_desktop_display();
+    ask_for_software_drawing();
+    Env after;
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        after[name] = value;
+    }
+    return after;
+}
+
+std::string shown(const char* value) { return value == nullptr ? "(unset)" : value; }
+
+void expect(const Env& after, const Env& wanted) {
+    for (const auto& [name, value] : wanted) EXPECT_EQ(shown(after.at(name)), shown(value)) << name;
+}
+
+bool classic_sdl() { return SDL_Linked_Version()->patch < 50; }
+
+TEST(Desktop, AnXServerGetsTheWindowAndSoftwareDrawing) {
+    // Xwayland on a Wayland desktop, or any X11 desktop: X11 by name for every SDL beneath.
+    expect(defaults_for({{"DISPLAY", ":5"}, {"WAYLAND_DISPLAY", "wayland-0"}}),
+           {{"SDL_VIDEODRIVER", "x11"}, {"SDL_VIDEO_DRIVER", "x11"}, {"SDL_RENDER_DRIVER", "software"},
+            {"SDL_FRAMEBUFFER_ACCELERATION", "0"}, {"SDL12COMPAT_HIGHDPI", nullptr},
+            {"SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY", nullptr}, {"MESA_SHADER_CACHE_DISABLE", "true"}});
+}
+
+TEST(Desktop, WithoutXTheCompositorGetsAFramebufferItCanMakeAndWholePixels) {
+    const Env after = defaults_for({{"WAYLAND_DISPLAY", "wayland-0"}});
+    if (classic_sdl()) {
+        // SDL 1.2.15 has no Wayland: X11 or the game's message.
+        expect(after, {{"SDL_VIDEODRIVER", "x11"}, {"SDL_FRAMEBUFFER_ACCELERATION", "0"}});
+        return;
+    }
+    expect(after, {{"SDL_VIDEODRIVER", nullptr}, {"SDL_VIDEO_DRIVER", nullptr}, {"SDL_RENDER_DRIVER", "software"},
+                   {"SDL_FRAMEBUFFER_ACCELERATION", nullptr}, {"SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY", "0"},
+                   {"SDL12COMPAT_HIGHDPI", "1"}, {"SDL12COMPAT_SCALE_METHOD", "nearest"},
+                   {"MESA_SHADER_CACHE_DISABLE", "true"}});
+}
+
+TEST(Desktop, ThePlayersOwnSettingsWin) {
+    struct Case { Env player; Env wanted; };
+    const Case cases[] = {
+        // A driver the player names is kept, X server or not, and the drawing follows it.
+        {{{"DISPLAY", ":5"}, {"SDL_VIDEODRIVER", "wayland"}},
+         {{"SDL_VIDEODRIVER", "wayland"}, {"SDL_VIDEO_DRIVER", nullptr}, {"SDL_FRAMEBUFFER_ACCELERATION", nullptr}}},
+        {{{"DISPLAY", ":5"}, {"SDL_VIDEO_DRIVER", "wayland"}},
+         {{"SDL_VIDEODRIVER", nullptr}, {"SDL_VIDEO_DRIVER", "wayland"}, {"SDL_FRAMEBUFFER_ACCELERATION", nullptr}}},
+        {{{"SDL_VIDEO_DRIVER", "x11"}},
+         {{"SDL_VIDEODRIVER", nullptr}, {"SDL_VIDEO_DRIVER", "x11"}, {"SDL_FRAMEBUFFER_ACCELERATION", "0"}}},
+        // Every drawing setting of the player's, on either path.
+        {{{"DISPLAY", ":5"}, {"SDL_RENDER_DRIVER", "opengl"}, {"SDL_FRAMEBUFFER_ACCELERATION", "1"},
+          {"MESA_SHADER_CACHE_DISABLE", "false"}},
+         {{"SDL_RENDER_DRIVER", "opengl"}, {"SDL_FRAMEBUFFER_ACCELERATION", "1"}, {"MESA_SHADER_CACHE_DISABLE", "false"}}},
+        {{{"SDL_VIDEODRIVER", "wayland"}, {"SDL_FRAMEBUFFER_ACCELERATION", "0"},
+          {"SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY", "1"}, {"SDL12COMPAT_HIGHDPI", "0"},
+          {"SDL12COMPAT_SCALE_METHOD", "linear"}},
+         {{"SDL_FRAMEBUFFER_ACCELERATION", "0"}, {"SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY", "1"},
+          {"SDL12COMPAT_HIGHDPI", "0"}, {"SDL12COMPAT_SCALE_METHOD", "linear"}}},
+    };
+    for (const Case& c : cases) {
+        std::string player;
+        for (const auto& [name, value] : c.player) player += name + "=" + value + " ";
+        SCOPED_TRACE(player);
+        expect(defaults_for(c.player), c.wanted);
+    }
+}
+
+// A listening socket where a compositor's would be, and the game's connection to it as SDL makes it.
+struct Compositor {
+    std::string dir;
+    int listening = -1, accepted = -1, client = -1;
+};
+
+Compositor start_compositor(const char* display) {
+    Compositor c;
+    c.dir = fs::temp_directory_path() / ("velto-desktop-" + std::to_string(getpid()));
+    fs::create_directories(c.dir);
+    setenv("XDG_RUNTIME_DIR", c.dir.c_str(), 1);
+    setenv("WAYLAND_DISPLAY", display, 1);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = c.dir + "/" + display;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    c.listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    EXPECT_EQ(bind(c.listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(c.listening, 1), 0);
+    c.client = socket(AF_UNIX, SOCK_STREAM, 0);
+    EXPECT_EQ(connect(c.client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    c.accepted = accept(c.listening, nullptr, nullptr);
+    return c;
+}
+
+void stop(Compositor& c) {
+    close(c.accepted);
+    close(c.listening);
+}
+
+// SDL 3 says itself that the connection was lost; over SDL 2 the game says it.
+std::string lost_message() {
+    return dlopen("libSDL3.so.0", RTLD_LAZY | RTLD_NOLOAD) != nullptr
+               ? "^$"
+               : "^Wayland display connection closed by the compositor\n$";
+}
+
+TEST(Desktop, AQuitFromACompositorThatHasGoneEndsWithStatus1) {
+    Compositor c = start_compositor("wayland-velto");
+    // Another program's socket that hangs up (the session bus, say) is not the compositor.
+    Compositor other = start_compositor("bus");
+    setenv("WAYLAND_DISPLAY", "wayland-velto", 1);
+    watch_for_a_lost_compositor();
+    stop(other);
+    end_if_the_compositor_is_gone();  // the compositor is still there: returns
+    stop(c);
+    EXPECT_EXIT(end_if_the_compositor_is_gone(), testing::ExitedWithCode(1), lost_message());
+    close(c.client);
+    close(other.client);
+    fs::remove_all(c.dir);
+}
+
+TEST(Desktop, ACompositorNamedByItsFullPathIsWatchedToo) {
+    Compositor c = start_compositor("wayland-velto");
+    setenv("WAYLAND_DISPLAY", (c.dir + "/wayland-velto").c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    watch_for_a_lost_compositor();
+    stop(c);
+    EXPECT_EXIT(end_if_the_compositor_is_gone(), testing::ExitedWithCode(1), lost_message());
+    close(c.client);
+    fs::remove_all(c.dir);
+}
+
+}  // namespace
