@@ -28,6 +28,12 @@ def cache_name(site_dir):
         return re.search(r'var CACHE = "([^"]+)"', f.read()).group(1)
 
 
+def project_version():
+    """The version the build gives offline.py: the project's, in the top CMakeLists.txt."""
+    with open(os.path.join(WEB, '..', 'CMakeLists.txt'), encoding='utf-8') as f:
+        return re.search(r'project\(velto VERSION (\S+)', f.read()).group(1)
+
+
 def release(site_dir, version, n):
     """The next release: the stylesheet changed, the offline files written again as the build writes them."""
     with open(os.path.join(site_dir, 'page.css'), 'a', encoding='utf-8') as f:
@@ -52,8 +58,7 @@ def releases(page, site_dir):
     try:
         folder = os.path.join(out, 'site')
         shutil.copytree(site_dir, folder)
-        first = cache_name(folder)
-        version = re.match(r'velto-(.*)-[0-9a-f]+$', first).group(1)
+        version = project_version()
         site = browser.Site(folder, recorder=page.recorder_in_site)
         page.goto(site.url)
         wait_for(lambda: page.frames() > 0, 60, 'the first frame')
