@@ -17,34 +17,30 @@ from common import COLS, ROWS, R, game_started, move_cursor_to, settled, start_g
 PHONE = (390, 844, 3)    # CSS pixels and device pixels per CSS pixel
 
 
-def board(sprites, frame):
-    """The tiles of every cell, those under the cursor included."""
-    g = sprites.grid(frame)
-    at = sprites.find_cursor(frame)
-    if at:
-        under = sprites.under_cursor(frame, *at)
-        g[at[1]][at[0]], g[at[1]][at[0] + 1] = under
-    return g
+def buried(standing, cols, r):
+    """Two settled blocks over each cell: a block that lands on top and the run it makes cannot reach down to it."""
+    return all((c, r - 2) in standing for c in cols)
 
 
 def unlike_row(g, length):
-    """(col, row) of `length` settled blocks in a low row, each unlike the next, the first two swapping into no run."""
+    """(col, row) of `length` buried settled blocks in a low row, each unlike the next, the first two swapping into no run."""
     standing = settled(g)
     for r in range(ROWS - 1, 7, -1):
         for c0 in range(COLS - length + 1):
             cells = [standing.get((c, r)) for c in range(c0, c0 + length)]
-            if all(cells) and all(a != b for a, b in zip(cells, cells[1:])) and not swap_makes_run(g, c0, r):
+            if (all(cells) and all(a != b for a, b in zip(cells, cells[1:])) and buried(standing, range(c0, c0 + length), r)
+                    and not swap_makes_run(g, c0, r)):
                 return c0, r
     return None
 
 
 def unlike_column(g, length):
-    """(col, row) of `length` rows of two unlike settled blocks side by side, the top pair swapping into no run."""
+    """(col, row) of `length` rows of two unlike buried blocks side by side, the top pair swapping into no run."""
     standing = settled(g)
     for r0 in range(8, ROWS - length + 1):
         for c in range(COLS - 1):
             pairs = [(standing.get((c, r)), standing.get((c + 1, r))) for r in range(r0, r0 + length)]
-            if all(a and b and a != b for a, b in pairs) and not swap_makes_run(g, c, r0):
+            if all(a and b and a != b for a, b in pairs) and buried(standing, (c, c + 1), r0) and not swap_makes_run(g, c, r0):
                 return c, r0
     return None
 
@@ -63,12 +59,30 @@ def swapped_pairs(before, after, cells):
     return pairs
 
 
+def away(page, sprites, cells=()):
+    """The board as drawn: the cursor taken up off the low rows by the keys (it blends over what it covers), and the
+    cells read once each shows its tile (a score flying past hides some for a moment)."""
+    for _ in range(ROWS):
+        at = wait_for(lambda: sprites.find_cursor(page.frame()), 20, 'the cursor')
+        if at[1] < 8:
+            break
+        page.key('ArrowUp')
+        wait_for(lambda: sprites.find_cursor(page.frame()) not in (None, at), 20, 'the cursor to move up')
+    return wait_for(lambda: (lambda g: g if all(g[r][c] is not None for c, r in cells) else None)(sprites.grid(page.frame())),
+                    20, 'the cells %s to show their tiles' % (cells,))
+
+
+def found(page, sprites, where, what):
+    """The place where() finds on the board as drawn, and that board."""
+    return wait_for(lambda: (lambda g: (lambda at: (at, g) if at else None)(where(g, 4)))(away(page, sprites)), 120, what)
+
+
 def after_gesture(page, sprites, cells, before, want, what):
-    """Once the game has taken the whole gesture (the cursor where it ends, three more frames), the cells must show
-    at most one pair swapped, and that one `want` if given (None for any one or none)."""
-    end = None
-    for _ in range(4):
-        end = board(sprites, page.next_frame())
+    """Once the game has taken the whole gesture (three more frames), the cells must show at most one pair swapped,
+    and that one `want` if given (None for any one or none)."""
+    for _ in range(3):
+        page.next_frame()
+    end = away(page, sprites, cells)
     pairs = swapped_pairs(before, end, cells)
     ok = pairs is not None and len(pairs) <= 1 and (want is None or pairs == [want])
     R.check(ok, '%s swaps at most one pair%s (swapped: %s; the cells %s became %s)'
@@ -78,11 +92,9 @@ def after_gesture(page, sprites, cells, before, want, what):
 
 def mouse_drag(page, sprites):
     """The button pressed on one pair and held while the pointer crosses three more: one swap, at the press."""
-    at = wait_for(lambda: unlike_row(board(sprites, page.frame()), 4), 120, 'four unlike settled blocks in a row')
-    c0, r = at
+    (c0, r), before = found(page, sprites, unlike_row, 'four unlike settled blocks in a row')
     page.point(32 * c0 + 24, 32 * r + 16)
     wait_for(lambda: sprites.find_cursor(page.frame()) == (c0, r), 20, 'the cursor on the first pair')
-    before = board(sprites, page.frame())
     page.mouse_button(True)
     try:
         for c in (c0 + 1, c0 + 2):
@@ -95,10 +107,9 @@ def mouse_drag(page, sprites):
                   'the mouse held down across three pairs of unlike blocks')
 
 
-def touch_drags(page, sprites):
-    """A swipe along a row of unlike blocks and a drag down a column of them."""
-    c0, r = wait_for(lambda: unlike_row(board(sprites, page.frame()), 4), 120, 'four unlike settled blocks in a row')
-    before = board(sprites, page.frame())
+def touch_swipe(page, sprites):
+    """A swipe along a row of unlike blocks."""
+    (c0, r), before = found(page, sprites, unlike_row, 'four unlike settled blocks in a row')
     page.touch('start', [page.game_point(32 * c0 + 16, 32 * r + 16)])
     for x in range(32 * c0 + 24, 32 * (c0 + 3) + 17, 8):
         page.touch('move', [page.game_point(x, 32 * r + 16)])
@@ -106,8 +117,10 @@ def touch_drags(page, sprites):
     after_gesture(page, sprites, [(c, r) for c in range(c0, c0 + 4)], before, (c0, r),
                   'a swipe from the first of four unlike blocks across the other three')
 
-    c, r0 = wait_for(lambda: unlike_column(board(sprites, page.frame()), 4), 120, 'four rows of unlike settled pairs')
-    before = board(sprites, page.frame())
+
+def touch_drag(page, sprites):
+    """A drag down a column of unlike pairs."""
+    (c, r0), before = found(page, sprites, unlike_column, 'four rows of unlike settled pairs')
     page.touch('start', [page.game_point(32 * c + 32, 32 * r0 + 16)])
     for y in range(32 * r0 + 24, 32 * (r0 + 3) + 17, 8):
         page.touch('move', [page.game_point(32 * c + 32, y)])
@@ -222,7 +235,8 @@ def phone(page, site, sprites):
         wait_for(lambda: page.js('return document.documentElement.dataset.controls;') == 'shown', 20, 'the controls')
     page.tap_id('new-game')
     wait_for(lambda: game_started(page, sprites), 20, 'a game to start')
-    touch_drags(page, sprites)
+    R.step('a swipe', touch_swipe, page, sprites)
+    R.step('a drag', touch_drag, page, sprites)
     focus(page, sprites, 'tap')
 
 
