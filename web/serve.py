@@ -92,7 +92,7 @@ def make_server(root, missing=(), quiet=False, idle=IDLE):
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    server = make_server(sys.argv[1], idle=None)
+    server = make_server(sys.argv[1])
     print('velto is served at', flush=True)
     print(f'http://127.0.0.1:{server.server_address[1]}/', flush=True)
     print('(interrupt with Ctrl-C to stop)', flush=True)
