@@ -145,6 +145,8 @@ def idle_connections(pid, silent, half, kept, started):
 def main():
     if len(sys.argv) != 1:
         sys.exit(__doc__)
+    # Stopped from outside, it still stops the server it started (in a session of its own).
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit('host_test.py: stopped'))
     said = tempfile.TemporaryFile(mode='w+')   # what scripts/web and the server log, shown if it does not start
     server = subprocess.Popen([os.path.join(ROOT, 'scripts', 'web')], cwd=ROOT, stdout=subprocess.PIPE, text=True,
                               stderr=said, start_new_session=True)
