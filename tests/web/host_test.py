@@ -80,7 +80,9 @@ def outside(address):
             secret = f.read()[:200]
         for gzip_ok in (False, True):
             for method in ('GET', 'HEAD'):
-                status, _, body = ask(address, target, gzip_ok, method)
+                status, headers, body = ask(address, target, gzip_ok, method)
+                if headers.get('content-encoding') == 'gzip' and body:
+                    body = gzip.decompress(body)
                 check(status == 404 and secret not in body and (method == 'GET' or not body),
                       '%s %s%s: 404, none of that file (answered %d, %d bytes)'
                       % (method, target, ' with gzip accepted' if gzip_ok else '', status, len(body)))
