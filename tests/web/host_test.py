@@ -15,6 +15,9 @@ import tempfile
 import time
 import urllib.parse
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from serve_test import closed_by_server  # noqa: E402  (the same reading to the server's close)
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, '..', '..'))
 SITE = os.path.join(ROOT, 'build-web', 'site')   # what scripts/web serves
@@ -108,16 +111,6 @@ def types(address):
                                                                    'the same bytes' if body == content else 'other bytes'))
     status, headers, _ = ask(address, '/')
     check(status == 200 and headers.get('content-type', '').startswith('text/html'), '/ is the page, as text/html')
-
-
-def closed_by_server(sock, end):
-    try:
-        while True:
-            sock.settimeout(max(0.01, end - time.monotonic()))
-            if not sock.recv(65536):
-                return True
-    except OSError:
-        return False
 
 
 def threads(pid):
