@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Two releases in a row, one file changed in each: a player who comes back
 (a new visit, then a reload) gets the new file on the page, without a touch,
-and the browser keeps exactly one offline copy, the new release's.
+the browser keeps exactly one offline copy, the new release's, and the last
+release plays.
 Usage: release_test.py SITE_DIR NATIVE_GAME XWIN_TOOL ASSETS_DIR [ENGINE ...]"""
 import os
 import re
@@ -14,7 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
 import common  # noqa: E402
 from browser import wait_for  # noqa: E402
-from common import WEB, R  # noqa: E402
+from common import WEB, R, game_started  # noqa: E402
 
 # What the page shows of its release: a property of the stylesheet each release changes.
 SHOWN = """
@@ -52,12 +53,12 @@ def shown(page):
         return None   # the page is on its way to its next load
 
 
-def releases(page, site_dir):
+def releases(page, ctx):
     out = tempfile.mkdtemp(prefix='velto-release-')
     site = None
     try:
         folder = os.path.join(out, 'site')
-        shutil.copytree(site_dir, folder)
+        shutil.copytree(ctx.site_dir, folder)
         version = project_version()
         site = browser.Site(folder, recorder=page.recorder_in_site)
         page.goto(site.url)
@@ -81,6 +82,10 @@ def releases(page, site_dir):
             R.check(now is not None and [now[0], sorted(now[1] or [])] == want,
                     'release %d, a player who %s: the changed file reaches the page, and one offline copy is kept, '
                     'the new one (shows %s, wanted %s)' % (n + 1, how, now, want))
+        wait_for(lambda: page.frames() > 0, 60, 'the first frame of the last release')
+        page.key('s')
+        if R.wait(lambda: game_started(page, ctx.sprites), 20, 'the last release plays: s starts a game'):
+            R.driven.add(page.engine)
     finally:
         if site:
             site.close()
@@ -88,7 +93,7 @@ def releases(page, site_dir):
 
 
 def after(page, site, ctx):
-    R.step('two releases', releases, page, ctx.site_dir)
+    R.step('two releases', releases, page, ctx)
 
 
 NAME = 'releases'
