@@ -34,7 +34,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       '.wasm': 'application/wasm', '.js': 'text/javascript', '.mp3': 'audio/mpeg',
                       '.wav': 'audio/wav', '.png': 'image/png', '.css': 'text/css', '.html': 'text/html',
-                      '.webmanifest': 'application/manifest+json'}
+                      '.webmanifest': 'application/manifest+json',
+                      # Ogg Opus, the page's effects: pinned, for the system's own table differs between machines.
+                      '.opus': 'audio/ogg', '.ogg': 'audio/ogg'}
     # HTTP/1.1 keeps connections open for the next request, and only with it
     # does Chromium revalidate by ETag.
     protocol_version = 'HTTP/1.1'

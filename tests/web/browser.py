@@ -302,6 +302,16 @@ class SeleniumBrowser(Browser):
         actions.pointer_action.move_to_location(int(round(x)), int(round(y))).click()
         actions.perform()
 
+    def mouse_button(self, down):
+        """Presses (down) or releases the real mouse's first button where the pointer is."""
+        from selenium.webdriver.common.actions.action_builder import ActionBuilder
+        actions = ActionBuilder(self.d)
+        if down:
+            actions.pointer_action.pointer_down()
+        else:
+            actions.pointer_action.pointer_up()
+        actions.perform()
+
     def click_id(self, element_id):
         from selenium.webdriver.common.by import By
         self.d.find_element(By.ID, element_id).click()

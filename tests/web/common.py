@@ -183,6 +183,9 @@ def swap_makes_run(grid, c, r):
         run, y = 1, r - 1
         while y >= 0 and g[y][col] == k:
             run, y = run + 1, y - 1
+        y = r + 1
+        while y < ROWS and g[y][col] == k:
+            run, y = run + 1, y + 1
         if run >= 3:
             return True
     return False

@@ -48,6 +48,8 @@ const ops = {
   keyup: a => page.keyboard.up(a.key),
   move: a => page.mouse.move(a.x, a.y),
   click: a => page.mouse.click(a.x, a.y),
+  mousedown: a => page.mouse.down(),
+  mouseup: a => page.mouse.up(),
   clickid: a => page.click('#' + a.id),
   viewport: a => page.setViewport({width: a.width, height: a.height, deviceScaleFactor: a.dpr, isMobile: a.mobile, hasTouch: a.touch}),
   screenshot: a => page.screenshot({encoding: 'base64'}),
@@ -140,6 +142,9 @@ class Firefox(Browser):
 
     def click(self, x, y):
         self.ask('click', x=x, y=y)
+
+    def mouse_button(self, down):
+        self.ask('mousedown' if down else 'mouseup')
 
     def click_id(self, element_id):
         self.ask('clickid', id=element_id)
