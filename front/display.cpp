@@ -120,13 +120,35 @@ void keep_to_a_desktop_display() {
     else watch_for_a_lost_compositor();
 }
 
-void end_if_the_compositor_is_gone() {
-    if (compositor_connection < 0) return;
+namespace {
+
+constexpr char LOST_COMPOSITOR[] = "Wayland display connection closed by the compositor\n";
+
+bool compositor_gone() {
+    if (compositor_connection < 0) return false;
     pollfd connection{compositor_connection, POLLRDHUP, 0};
-    if (poll(&connection, 1, 0) != 1 || (connection.revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0) return;
+    return poll(&connection, 1, 0) == 1 && (connection.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+}  // namespace
+
+void end_if_the_compositor_is_gone() {
+    if (!compositor_gone()) return;
     // SDL 3 says so itself; SDL 2 turns the loss into a quit and says nothing.
-    if (dlopen("libSDL3.so.0", RTLD_LAZY | RTLD_NOLOAD) == nullptr)
-        std::fputs("Wayland display connection closed by the compositor\n", stderr);
+    if (dlopen("libSDL3.so.0", RTLD_LAZY | RTLD_NOLOAD) == nullptr) std::fputs(LOST_COMPOSITOR, stderr);
     display_lost();
     std::exit(1);
+}
+
+void end_if_the_compositor_stays_gone() {
+    // The loop ends the game within a tick of the loss. Over SDL 3, libdecor's decorations (GNOME's and
+    // weston's windows have them) can instead deadlock the loop inside SDL on the dead connection; half a
+    // second later the clock ends the game itself, with what it printed before flushed.
+    static int ticks_gone = 0;  // the clock's thread alone
+    if (!compositor_gone() || ++ticks_gone < LOST_COMPOSITOR_TICKS) return;
+    if (write(STDERR_FILENO, LOST_COMPOSITOR, sizeof LOST_COMPOSITOR - 1) < 0) {
+        // nothing more to say
+    }
+    std::fflush(stdout);
+    _exit(1);
 }

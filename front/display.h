@@ -24,3 +24,9 @@ void watch_for_a_lost_compositor();
 // has gone, SDL has turned the lost connection into that quit, and this ends
 // the process with status 1 and one line on standard error instead.
 void end_if_the_compositor_is_gone();
+
+// For the clock's thread, on every tick: a compositor that has gone and a loop
+// that has not ended the game within LOST_COMPOSITOR_TICKS ticks end the
+// process from there, with status 1 and the same line.
+constexpr int LOST_COMPOSITOR_TICKS = 12;
+void end_if_the_compositor_stays_gone();

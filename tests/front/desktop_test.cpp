@@ -149,6 +149,26 @@ TEST(Desktop, AQuitFromACompositorThatHasGoneEndsWithStatus1) {
     fs::remove_all(c.dir);
 }
 
+// Where the loop cannot end the game (stuck in a library on the dead connection), the clock does, a few
+// ticks after the loss, and says so in the game's words whatever lies beneath.
+TEST(Desktop, TheClockEndsAGameWhoseLoopCannot) {
+    Compositor c = start_compositor("wayland-velto");
+    watch_for_a_lost_compositor();
+    for (int tick = 0; tick < 2 * LOST_COMPOSITOR_TICKS; ++tick) end_if_the_compositor_stays_gone();
+    stop(c);
+    const auto ticks_after_the_loss = [] {
+        for (int tick = 1; tick < LOST_COMPOSITOR_TICKS; ++tick) end_if_the_compositor_stays_gone();
+        std::exit(0);  // not yet
+    };
+    EXPECT_EXIT(ticks_after_the_loss(), testing::ExitedWithCode(0), "^$");
+    const auto one_more = [] {
+        for (int tick = 0; tick < LOST_COMPOSITOR_TICKS; ++tick) end_if_the_compositor_stays_gone();
+    };
+    EXPECT_EXIT(one_more(), testing::ExitedWithCode(1), "^Wayland display connection closed by the compositor\n$");
+    close(c.client);
+    fs::remove_all(c.dir);
+}
+
 TEST(Desktop, ACompositorNamedByItsFullPathIsWatchedToo) {
     Compositor c = start_compositor("wayland-velto");
     setenv("WAYLAND_DISPLAY", (c.dir + "/wayland-velto").c_str(), 1);
