@@ -17,7 +17,9 @@ void ask_for_a_desktop_display();
 void keep_to_a_desktop_display();
 
 // Where the window is on a Wayland compositor: finds SDL's connection to it
-// (keep_to_a_desktop_display calls this).
+// (keep_to_a_desktop_display calls this), and starts the thread that ends the
+// process with status 1 and one line on standard error half a second after
+// that connection hangs up, should the loop not have ended it by then.
 void watch_for_a_lost_compositor();
 
 // For a quit that SDL reports: where the window is on a Wayland compositor that
@@ -25,8 +27,3 @@ void watch_for_a_lost_compositor();
 // the process with status 1 and one line on standard error instead.
 void end_if_the_compositor_is_gone();
 
-// For the clock's thread, on every tick: a compositor that has gone and a loop
-// that has not ended the game within LOST_COMPOSITOR_TICKS ticks end the
-// process from there, with status 1 and the same line.
-constexpr int LOST_COMPOSITOR_TICKS = 12;
-void end_if_the_compositor_stays_gone();

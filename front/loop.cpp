@@ -13,7 +13,6 @@
 // The clock. Its ticks go through the loop's queue like the player's input, so the game
 // takes both in the order they came, and only a tick draws a frame.
 Uint32 on_timer(Uint32 interval, void*) {
-    end_if_the_compositor_stays_gone();
     SDL_Event event{};
     event.user.type = SDL_USEREVENT;
     event.user.code = 0;

@@ -35,6 +35,9 @@ void guard_shutdown() {
         std::fflush(nullptr);  // what the game said on standard output before
         _exit(exit_status);
     }
+    // What the game printed is out before the libraries shut down: over SDL 3 on a Wayland compositor
+    // SDL_Quit has been seen to crash (about 1 in 100 quits without an audio device).
+    std::fflush(nullptr);
     std::signal(SIGALRM, end_now);
     alarm(SHUTDOWN_SECONDS);
     // sdl12-compat's SDL_Quit leaves SDL 2's timer thread running: a tick that
