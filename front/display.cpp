@@ -110,6 +110,7 @@ void watch_for_a_lost_compositor() {
         if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 || peer.sun_family != AF_UNIX) continue;
         if (size > offsetof(sockaddr_un, sun_path) && path == peer.sun_path) {
             compositor_connection = fd;
+            skip_sdl_quit_on_a_compositor();
             pthread_t watcher;
             if (pthread_create(&watcher, nullptr, end_a_game_whose_loop_cannot, nullptr) == 0) pthread_detach(watcher);
             return;
