@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <dlfcn.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "shutdown.h"
@@ -67,6 +69,28 @@ void watch_for_a_lost_x_server() {
 // listening socket, which is where the peer of a client's connection is bound.
 int compositor_connection = -1;
 
+// The loop ends the game within a tick of the loss. Over SDL 3 with libdecor's decorations (GNOME's and
+// weston's windows have them) SDL's event pump can instead deadlock on the dead connection, taking SDL's
+// clock with it; so a thread of the game's own waits on the connection, costing nothing until it hangs
+// up, and half a second later ends a game that is still there.
+constexpr timespec LOOP_GRACE{0, 500'000'000};
+constexpr char LOST_COMPOSITOR[] = "Wayland display connection closed by the compositor\n";
+
+void* end_a_game_whose_loop_cannot(void*) {
+    pollfd connection{compositor_connection, POLLRDHUP, 0};
+    while (poll(&connection, 1, -1) < 0) {
+    }
+    if ((connection.revents & POLLNVAL) != 0) return nullptr;  // closed by SDL_Quit
+    timespec left = LOOP_GRACE;
+    while (nanosleep(&left, &left) != 0) {
+    }
+    if (write(STDERR_FILENO, LOST_COMPOSITOR, sizeof LOST_COMPOSITOR - 1) < 0) {
+        // there is nothing more to tell
+    }
+    std::fflush(stdout);
+    _exit(1);
+}
+
 }  // namespace
 
 void watch_for_a_lost_compositor() {
@@ -86,6 +110,9 @@ void watch_for_a_lost_compositor() {
         if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 || peer.sun_family != AF_UNIX) continue;
         if (size > offsetof(sockaddr_un, sun_path) && path == peer.sun_path) {
             compositor_connection = fd;
+            skip_sdl_quit_on_a_compositor();
+            pthread_t watcher;
+            if (pthread_create(&watcher, nullptr, end_a_game_whose_loop_cannot, nullptr) == 0) pthread_detach(watcher);
             return;
         }
     }
@@ -120,13 +147,21 @@ void keep_to_a_desktop_display() {
     else watch_for_a_lost_compositor();
 }
 
-void end_if_the_compositor_is_gone() {
-    if (compositor_connection < 0) return;
+namespace {
+
+bool compositor_gone() {
+    if (compositor_connection < 0) return false;
     pollfd connection{compositor_connection, POLLRDHUP, 0};
-    if (poll(&connection, 1, 0) != 1 || (connection.revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0) return;
+    return poll(&connection, 1, 0) == 1 && (connection.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+}  // namespace
+
+void end_if_the_compositor_is_gone() {
+    if (!compositor_gone()) return;
     // SDL 3 says so itself; SDL 2 turns the loss into a quit and says nothing.
-    if (dlopen("libSDL3.so.0", RTLD_LAZY | RTLD_NOLOAD) == nullptr)
-        std::fputs("Wayland display connection closed by the compositor\n", stderr);
+    if (dlopen("libSDL3.so.0", RTLD_LAZY | RTLD_NOLOAD) == nullptr) std::fputs(LOST_COMPOSITOR, stderr);
     display_lost();
     std::exit(1);
 }
+

@@ -17,10 +17,13 @@ void ask_for_a_desktop_display();
 void keep_to_a_desktop_display();
 
 // Where the window is on a Wayland compositor: finds SDL's connection to it
-// (keep_to_a_desktop_display calls this).
+// (keep_to_a_desktop_display calls this), and starts the thread that ends the
+// process with status 1 and one line on standard error half a second after
+// that connection hangs up, should the loop not have ended it by then.
 void watch_for_a_lost_compositor();
 
 // For a quit that SDL reports: where the window is on a Wayland compositor that
 // has gone, SDL has turned the lost connection into that quit, and this ends
 // the process with status 1 and one line on standard error instead.
 void end_if_the_compositor_is_gone();
+

@@ -10,6 +10,10 @@
 // spins) and tear the libraries down under threads that still run (over SDL 3
 // a tick of the timer thread has aborted the process there). That exit ends
 // the process at once, as a kill would, with what the game printed flushed.
+// So does every exit of a game whose window is on a Wayland compositor itself:
+// there SDL_Quit tears Mesa down while Mesa's own threads still run, and one
+// of them has crashed the process (2 of 300 quits over SDL 3); the compositor
+// frees whatever a client leaves behind when it goes.
 #include "shutdown.h"
 
 #include <SDL.h>
@@ -26,12 +30,13 @@ constexpr unsigned SHUTDOWN_SECONDS = 5;
 
 volatile sig_atomic_t exit_status = 1;
 volatile sig_atomic_t display_gone = 0;
+volatile sig_atomic_t on_a_compositor = 0;
 SDL_TimerID exit_clock{};  // a pointer here, a number in the browser's SDL
 
 void end_now(int) { _exit(exit_status); }
 
 void guard_shutdown() {
-    if (display_gone) {
+    if (display_gone || on_a_compositor) {
         std::fflush(nullptr);  // what the game said on standard output before
         _exit(exit_status);
     }
@@ -55,3 +60,5 @@ void stop_clock_at_exit(SDL_TimerID clock) { exit_clock = clock; }
 void record_exit_status(int status) { exit_status = status; }
 
 void display_lost() { display_gone = 1; }
+
+void skip_sdl_quit_on_a_compositor() { on_a_compositor = 1; }

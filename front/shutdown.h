@@ -20,3 +20,7 @@ void record_exit_status(int status);
 // then ends it at once, without the shutdown, which would work on a connection
 // that no longer answers.
 void display_lost();
+
+// The window is on a Wayland compositor itself: every exit then ends the
+// process without SDL_Quit, as after a lost display.
+void skip_sdl_quit_on_a_compositor();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -134,30 +135,51 @@ std::string lost_message() {
                : "^Wayland display connection closed by the compositor\n$";
 }
 
+// Each case runs in a process of its own: once it watches the compositor, a thread of the game's ends
+// the process half a second after the connection hangs up.
 TEST(Desktop, AQuitFromACompositorThatHasGoneEndsWithStatus1) {
-    Compositor c = start_compositor("wayland-velto");
-    // Another program's socket that hangs up (the session bus, say) is not the compositor.
-    Compositor other = start_compositor("bus");
-    setenv("WAYLAND_DISPLAY", "wayland-velto", 1);
-    watch_for_a_lost_compositor();
-    stop(other);
-    end_if_the_compositor_is_gone();  // the compositor is still there: returns
-    stop(c);
-    EXPECT_EXIT(end_if_the_compositor_is_gone(), testing::ExitedWithCode(1), lost_message());
-    close(c.client);
-    close(other.client);
-    fs::remove_all(c.dir);
+    const auto quit_after_the_loss = [] {
+        Compositor c = start_compositor("wayland-velto");
+        // Another program's socket that hangs up (the session bus, say) is not the compositor.
+        Compositor other = start_compositor("bus");
+        setenv("WAYLAND_DISPLAY", "wayland-velto", 1);
+        watch_for_a_lost_compositor();
+        stop(other);
+        end_if_the_compositor_is_gone();  // the compositor is still there: returns
+        std::fputs("still there\n", stderr);
+        stop(c);
+        end_if_the_compositor_is_gone();
+    };
+    EXPECT_EXIT(quit_after_the_loss(), testing::ExitedWithCode(1), "^still there\n" + lost_message().substr(1));
 }
 
 TEST(Desktop, ACompositorNamedByItsFullPathIsWatchedToo) {
-    Compositor c = start_compositor("wayland-velto");
-    setenv("WAYLAND_DISPLAY", (c.dir + "/wayland-velto").c_str(), 1);
-    unsetenv("XDG_RUNTIME_DIR");
-    watch_for_a_lost_compositor();
-    stop(c);
-    EXPECT_EXIT(end_if_the_compositor_is_gone(), testing::ExitedWithCode(1), lost_message());
-    close(c.client);
-    fs::remove_all(c.dir);
+    const auto quit_after_the_loss = [] {
+        Compositor c = start_compositor("wayland-velto");
+        setenv("WAYLAND_DISPLAY", (c.dir + "/wayland-velto").c_str(), 1);
+        unsetenv("XDG_RUNTIME_DIR");
+        watch_for_a_lost_compositor();
+        stop(c);
+        end_if_the_compositor_is_gone();
+    };
+    EXPECT_EXIT(quit_after_the_loss(), testing::ExitedWithCode(1), lost_message());
+}
+
+// Where the loop cannot end the game (stuck inside a library on the dead connection), the game's own thread
+// does, and says so in the game's words whatever lies beneath; while the compositor stays, it does nothing.
+TEST(Desktop, AGameWhoseLoopCannotIsEndedByItsOwnThread) {
+    const auto stuck_after_the_loss = [] {
+        Compositor c = start_compositor("wayland-velto");
+        watch_for_a_lost_compositor();
+        // A compositor that stays leaves the game alone.
+        timespec while_it_stays{1, 0};
+        nanosleep(&while_it_stays, nullptr);
+        std::fputs("still there\n", stderr);
+        stop(c);
+        for (;;) pause();
+    };
+    EXPECT_EXIT(stuck_after_the_loss(), testing::ExitedWithCode(1),
+                "^still there\nWayland display connection closed by the compositor\n$");
 }
 
 }  // namespace
