@@ -14,9 +14,11 @@ var Module = (function() {
   var controls = document.getElementById('controls');
   var message = document.getElementById('message');
   var coarse = window.matchMedia('(any-pointer: coarse)');
+
   var fromDisk = location.protocol === 'file:';
   var overlay = document.getElementById('touch-help');
   var loading = document.getElementById('loading');
+  var bar = loading.querySelector('progress');
   var buttons = {};
   Array.prototype.forEach.call(controls.querySelectorAll('button[data-key]'), function(b) { buttons[b.id] = b; });
   var screen = 'title';            // the game's screen, as sdl-web.js tells it
@@ -77,10 +79,10 @@ var Module = (function() {
     canvas.style.left = left / ratio + 'px';
     canvas.style.top = top / ratio + 'px';
     canvas.style.transform = 'scale(' + k / ratio + ')';
-    // The touch player's notes lie over the picture, game pixel for game pixel.
+    // The touch player's notes lie over the picture, at twice its size scaled by half.
     overlay.style.left = canvas.style.left;
     overlay.style.top = canvas.style.top;
-    overlay.style.transform = canvas.style.transform;
+    overlay.style.transform = 'scale(' + k / ratio / 2 + ')';
     showOverlay();
     message.style.left = (left + pw / 2) / ratio + 'px';
     message.style.top = (top + ph / 2) / ratio + 'px';
@@ -272,7 +274,7 @@ var Module = (function() {
   // with the rest.
   var fetches = {}, late = {}, arrived = 0;
   var lateNames = fromDisk ? [] : veltoLateFiles;
-  function came() { if (loading) loading.value = ++arrived / (veltoFiles.length + 1); }
+  function came() { if (loading) bar.value = ++arrived / (veltoFiles.length + 1); }
   veltoFiles.forEach(function(name) {
     if (lateNames.indexOf(name) >= 0) {
       var bytes = {};
@@ -334,6 +336,7 @@ var Module = (function() {
     onEnd: ended,
     onScreen: onScreen,
     veltoFetches: fetches,
+    audioContext: window.veltoAudio || null,
     veltoLate: late,
     onAbort: function(what) {
       lastError = String(what);

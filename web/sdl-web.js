@@ -50,9 +50,27 @@ mergeInto(LibraryManager.library, {
         velto.wake();
       };
       Module['canvas'].addEventListener('touchcancel', SDL.receiveEvent, true);
+      // Each blit onto a picture other than the screen copies that whole
+      // picture back into memory (SDL_LockSurface), for code that reads its
+      // pixels unlocked; the game reads pixels only under its own lock, which
+      // copies them afresh. Making the twins (front/twins.cpp) took about a
+      // hundred such copies, 160 ms of the start. The copy's lock finds the
+      // picture locked already, and copies nothing.
+      var blit = SDL.blitSurface;
+      SDL.blitSurface = function(src, srcrect, dst, dstrect, scale) {
+        var target = SDL.surfaces[dst];
+        if (dst === SDL.screen || !target) return blit(src, srcrect, dst, dstrect, scale);
+        target.locked++;
+        try {
+          return blit(src, srcrect, dst, dstrect, scale);
+        } finally {
+          target.locked--;
+        }
+      };
       // A gesture before the game opened its audio (Mix_OpenAudio) unlocks it as soon as it does.
       var open = SDL.openAudioContext;
       SDL.openAudioContext = function() {
+        if (!SDL.audioContext && Module['audioContext']) SDL.audioContext = Module['audioContext'];
         open();
         if (Module['gestured']) velto.resumeAudio();
       };
@@ -93,7 +111,7 @@ mergeInto(LibraryManager.library, {
 
     // The browser's SDL turns a touch into a button press where the pointer
     // last was, with no motion to the finger first. Here one finger plays as
-    // phone games of this kind do: where it lands it points the cursor; lifted
+    // phone games of this kind do: where it lands in a game it points the cursor; lifted
     // without moving (a tap) it swaps the pair centred under it, as a click
     // does, or on the title and game-over screens starts a game; a swipe to
     // the side swaps the block it started on with that neighbour, once; any
@@ -114,7 +132,8 @@ mergeInto(LibraryManager.library, {
         var at = velto.gamePoint(t.clientX, t.clientY);
         velto.finger = t.identifier;
         g = velto.gesture = { x: at.x, y: at.y, cssX: t.clientX, cssY: t.clientY, kind: '' };
-        velto.pointAt(g.x, g.y);
+        // On the title and game-over screens the picture is the start button, and a tap points nowhere.
+        if (velto.screen !== 'title' && velto.screen !== 'over') velto.pointAt(g.x, g.y);
       } else if (event.type === 'touchmove') {
         var dx = t.clientX - g.cssX, dy = t.clientY - g.cssY;
         if (!g.kind && Math.max(Math.abs(dx), Math.abs(dy)) >= velto.SLOP) {
@@ -349,9 +368,14 @@ mergeInto(LibraryManager.library, {
   velto_sdl_init__deps: veltoSDLInitDeps,
   SDL_Init__deps: ['velto_sdl_init', '$SDL'],
   SDL_Init: function(flags) {
-    var result = _velto_sdl_init(flags);
-    window.removeEventListener('unload', SDL.receiveEvent);
-    return result;
+    window.addEventListener = function(type, listener, options) {
+      if (type !== 'unload') EventTarget.prototype.addEventListener.call(window, type, listener, options);
+    };
+    try {
+      return _velto_sdl_init(flags);
+    } finally {
+      delete window.addEventListener;
+    }
   },
 
   // The browser's SDL_PushEvent queues the event but cannot wake a waiting SDL_WaitEvent.
