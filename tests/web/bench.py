@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Speed and size of the page, side by side in one run, in headless Chromium
-and Firefox (web/browser.py starts them): what a first visit downloads, how
+and Firefox (browser.py starts them): what a first visit downloads, how
 soon the first frame is drawn after navigation, and the browser's CPU (every
 process of the browser) while a game runs, beside the same browser showing
 a bare page that redraws a canvas of the game's size 25 times a second
-(web/floor/). Rounds alternate floor and game, engine after engine, so that
+(floor/). Rounds alternate floor and game, engine after engine, so that
 all see the same load. It prints figures; it passes or fails nothing.
 Usage: bench.py SITE_DIR [ROUNDS] [ENGINE ...]"""
 import os

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The README's pictures of the page: headless Chromium (web/browser.py)
+"""The README's pictures of the page: headless Chromium (browser.py)
 shows the page served from 127.0.0.1, a game is started and played a little,
 and the browser's own screenshot is written out. "desktop" is a window played
 by the keys; "phone" is a 390 x 844 touch screen at 3 device pixels per CSS

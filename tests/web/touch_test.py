@@ -1,0 +1,147 @@
+#!/usr/bin/python3
+"""Touch and the page's controls, on the touch screens: the controls show, a
+tap on one starts a game and its sound, a tap swaps the pair it lands on,
+and on a phone a drag moves the cursor and swaps nothing, a second finger
+does nothing, the page neither scrolls nor zooms nor opens a menu, and each
+control sends the game its key.
+Usage: touch_test.py SITE_DIR NATIVE_GAME XWIN_TOOL ASSETS_DIR [ENGINE ...]"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import common  # noqa: E402
+from browser import wait_for  # noqa: E402
+from common import SCREENS, COLS, ROWS, R, game_started, page_problems, settled, swappable_pair  # noqa: E402
+
+
+PHONE_DPR = 3   # where the whole game is played by touch; at the other touch screens, a tap
+
+
+def fresh(page, site, ctx):
+    """At each touch screen: the game by touch and the page's controls."""
+    for dpr, (width, height, touch) in SCREENS.items():
+        if touch:
+            R.step('touch at %g' % dpr, one_screen, page, site, ctx.sprites, dpr, width, height)
+
+
+def one_screen(page, site, sprites, dpr, width, height):
+    page.set_viewport(width, height, dpr, mobile=True, touch=True)
+    page.goto('about:blank')  # what the last screen's page still says on its way out is said before this one
+    page.goto(site.url)
+    wait_for(lambda: page.frames() > 0, 60, 'the first frame')
+    controls = page.js('return document.documentElement.dataset.controls || null;')
+    if controls != 'shown':
+        # Where the engine does not say the pointer is coarse (Firefox over BiDi), a first touch shows them
+        # (in a corner, off the picture, so that it does not point the cursor).
+        page.tap(3, 3)
+        R.wait(lambda: page.js('return document.documentElement.dataset.controls;') == 'shown', 20,
+               'at %g the controls show once a touch is seen (%s before)' % (dpr, controls))
+    page.tap_id('new-game')
+    if R.wait(lambda: game_started(page, sprites), 20, 'at %g a tap on the new-game control starts a game' % dpr):
+        R.driven.add(page.engine)
+    R.wait(lambda: page.js('return Module.velto.audioState();') == 'running', 20, 'at %g a tap starts the sound' % dpr)
+    wait_for(lambda: sprites.blocks(page.frame()) >= 2, 60, 'blocks')
+    touch_play(page, sprites, dpr)
+    problems = page_problems(page, site)
+    R.check(not problems, 'at %g no page errors and no failed requests by touch %s' % (dpr, problems or ''))
+
+
+def touch_play(page, sprites, dpr):
+    # A tap swaps the pair it lands on.
+    c, r = wait_for(lambda: swappable_pair(sprites, page.frame()), 120, 'two different settled blocks side by side')
+    before = sprites.grid(page.frame())[r][c:c + 2]
+    page.tap(*page.game_point(32 * c + 24, 32 * r + 16))
+    R.wait(lambda: (lambda u: u if u and u == (before[1], before[0]) else None)(
+        sprites.under_cursor(page.frame(), c, r)), 20, 'at %g a tap swaps the pair it lands on (%s)' % (dpr, before))
+    if dpr != PHONE_DPR:
+        return
+    # A drag moves the cursor with the finger and swaps nothing more. It starts on two empty cells at the top,
+    # whose swap (the finger's press) changes nothing.
+    wait_for(lambda: len(settled(sprites.grid(page.frame()))) >= 4, 120, 'settled blocks')
+    grid = sprites.grid(page.frame())
+    start = next(((c, r) for r in (1, 2, 3) for c in range(COLS - 1) if grid[r][c] == 0 and grid[r][c + 1] == 0), None)
+    if start is None:
+        R.check(False, 'at %g two empty cells side by side near the top, to start a drag on (%s)' % (dpr, grid[1:4]))
+        return
+    board = settled(grid)
+    page.touch('start', [page.game_point(32 * start[0] + 24, 32 * start[1] + 16)])
+    for row in range(start[1], start[1] + 6):
+        page.touch('move', [page.game_point(32 * 2 + 24, 32 * row + 16)])
+        R.wait(lambda: sprites.find_cursor(page.frame()) == (2, row), 20, 'at %g a drag takes the cursor to (2, %d)' % (dpr, row))
+    page.touch('end', [])
+    page.next_frame()
+    now = settled(sprites.grid(page.next_frame()))
+    # A swap on the way would have exchanged a pair the cursor passed over (a match may clear one meanwhile).
+    swapped = [(2, row) for row in range(start[1], start[1] + 6)
+               if board.get((2, row)) and board.get((3, row)) and board[(2, row)] != board[(3, row)]
+               and (now.get((2, row)), now.get((3, row))) == (board[(3, row)], board[(2, row)])]
+    R.check(not swapped, 'at %g the drag swapped nothing (swapped at %s)' % (dpr, swapped))
+    # A second finger does nothing.
+    if page.fingers < 2:
+        R.cannot('at %g a second finger: %s moves one finger at a time' % (dpr, page.engine))
+    else:
+        at = sprites.find_cursor(page.frame())
+        one = page.game_point(32 * at[0] + 24, 32 * at[1] + 16)
+        page.touch('start', [one])
+        page.touch('start', [one, page.game_point(32 * 4 + 24, 32 * 13 + 16)])
+        page.touch('end', [one])
+        page.touch('end', [])
+        for _ in range(3):
+            page.next_frame()
+        R.check(sprites.find_cursor(page.frame()) == at, 'at %g a second finger does nothing (the cursor stays at %s)' % (dpr, at))
+    R.check(page.js("return window.scrollX === 0 && window.scrollY === 0 && visualViewport.scale === 1;"),
+            'at %g the page neither scrolled nor zoomed' % dpr)
+    # A long press: no menu (the page refuses the context menu), no selection, and the browser's own pan and zoom
+    # are off over the picture and the controls.
+    # The first value set on the picture or around it counts (neither property is inherited as such).
+    held = page.js("var c = document.getElementById('canvas');"
+                   "var first = function(name) { for (var n = c; n && n.nodeType === 1; n = n.parentNode) {"
+                   "  var s = getComputedStyle(n), v = s[name] || s['webkit' + name[0].toUpperCase() + name.slice(1)];"
+                   "  if (v && v !== 'auto') return v; } return 'auto'; };"
+                   "var e = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});"
+                   "return [!c.dispatchEvent(e), first('userSelect'), first('touchAction')];")
+    R.check(held[0] and held[1] == 'none' and held[2] == 'none',
+            'at %g a long press opens no menu and selects nothing; touch does not pan or zoom the picture (%s)' % (dpr, held))
+    controls(page, sprites, dpr)
+
+
+def controls(page, sprites, dpr):
+    """The page's controls, tapped, send the game its keys."""
+    R.check(page.js('return document.documentElement.dataset.controls;') == 'shown', 'at %g the controls show' % dpr)
+    sizes = page.js("return Array.from(document.querySelectorAll('#controls button')).map(function(b) {"
+                    "var r = b.getBoundingClientRect(); return [b.id, b.dataset.key, r.width, r.height, b.textContent.trim()]; });")
+    R.check(sorted(s[1] for s in sizes) == sorted(['s', 'p', 'e', '-', '=', 'm']) and all(
+        s[2] >= 44 and s[3] >= 44 and s[4] for s in sizes), 'at %g six labelled controls of at least 44 CSS pixels (%s)' % (dpr, sizes))
+
+    for element_id, change in [('softer', -10), ('louder', 10), ('music-off', None), ('louder', 10)]:
+        v = page.js('return Module.velto.musicVolume();')
+        want = 0 if change is None else v + change
+        page.tap_id(element_id)
+        R.wait(lambda: page.js('return Module.velto.musicVolume();') == want, 20,
+               'at %g the %s control sets the music volume to %d' % (dpr, element_id, want))
+    page.tap_id('pause')
+    R.wait(lambda: sprites.shows_opaque(page.next_frame(), sprites.paused, 32, 128), 20, 'at %g the pause control pauses' % dpr)
+    page.tap_id('pause')
+    R.wait(lambda: not sprites.shows_opaque(page.next_frame(), sprites.paused, 32, 128), 20, 'at %g and again goes on' % dpr)
+    wait_for(lambda: sprites.blocks(page.frame()) >= 12, 120, 'a dozen blocks')
+    still = sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None)
+    page.tap_id('quake')
+    R.wait(lambda: sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None) < still // 2,
+           20, 'at %g the earthquake control shakes the board' % dpr)
+    wait_for(lambda: sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None) >= COLS * ROWS - 12, 30, 'calm')
+    # A new game deals a new board and gives back the one earthquake a game has.
+    before = sprites.grid(page.frame())
+    page.tap_id('new-game')
+    R.wait(lambda: sum(1 for r in range(4, ROWS) for c in range(COLS)
+                       if sprites.grid(page.frame())[r][c] != before[r][c]) >= 12, 20,
+           'at %g the new-game control deals a new board' % dpr)
+    still = sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None)
+    page.tap_id('quake')
+    R.wait(lambda: sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None) < still // 2,
+           20, 'at %g and its earthquake is there again' % dpr)
+
+
+NAME = 'touch'
+
+if __name__ == '__main__':
+    common.main([sys.modules[__name__]], __doc__)

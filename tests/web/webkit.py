@@ -1,0 +1,65 @@
+"""WebKitGTK: its MiniBrowser under an Xvfb of its own, through
+WebKitWebDriver (Selenium). Its WebDriver runs no script before the page's
+own, so the page is served with one extra script of the test's (the error
+recorder) ahead of the page's scripts."""
+import os
+import shutil
+import tempfile
+
+import numpy as np
+
+from browser import Browser, SeleniumBrowser, start_pulse, start_xvfb, stop
+
+MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser'
+
+
+class WebKit(SeleniumBrowser):
+    engine = 'webkit'
+    recorder_in_site = True
+
+    def __init__(self, size=(900, 1200)):
+        from selenium import webdriver
+        self.folder = tempfile.mkdtemp(prefix='velto-webkit-')
+        self.d = self.xvfb = self.pulse = None
+        try:
+            self.xvfb, display = start_xvfb('%dx%dx24' % (max(1280, size[0] + 100), max(1024, size[1] + 200)))
+            self.pulse, sock = start_pulse(self.folder)
+            options = webdriver.WebKitGTKOptions()
+            options.binary_location = MINIBROWSER
+            options.add_argument('--automation')
+            # This Selenium's WebKitGTK driver takes no environment: it gets ours, and the MiniBrowser the driver's.
+            saved = {k: os.environ.get(k) for k in ('DISPLAY', 'PULSE_SERVER')}
+            os.environ.update(DISPLAY=display, PULSE_SERVER='unix:' + sock)
+            try:
+                self.d = webdriver.WebKitGTK(executable_path='/usr/bin/WebKitWebDriver', options=options,
+                                             service_log_path=os.devnull)
+            finally:
+                for k, v in saved.items():
+                    if v is None:
+                        os.environ.pop(k, None)
+                    else:
+                        os.environ[k] = v
+            self.d.set_window_size(*size)
+        except Exception:
+            self.close()
+            raise
+
+    def set_viewport(self, width, height, dpr=1, mobile=False, touch=False):
+        # No emulation: the window is resized, and its screen's ratio is 1.
+        if dpr != 1 or touch:
+            Browser.set_viewport(self, width, height, dpr)
+        self.d.set_window_size(width, height)
+
+    def device_screenshot(self):
+        if self.js('return window.devicePixelRatio;') != 1:
+            self.cannot('take a screenshot in device pixels at another ratio than 1')
+        return np.array(self.window_screenshot())
+
+    def close(self):
+        try:
+            if self.d:
+                self.d.quit()
+        finally:
+            stop(self.pulse)
+            stop(self.xvfb)
+            shutil.rmtree(self.folder, ignore_errors=True)
