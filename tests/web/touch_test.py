@@ -119,24 +119,21 @@ def swipe(page, x0, y, x1, steps=4):
 
 def swipes(page, sprites, dpr):
     """A swipe swaps the block it starts on, wherever on the block, with its neighbour on that side, and
-    swaps no more than that one pair however far it goes."""
-    c, r = wait_for(lambda: swappable_pair(sprites, page.frame()), 120, 'two different settled blocks side by side')
-    pair = tuple(sprites.grid(page.frame())[r][c:c + 2])
-    turned = (pair[1], pair[0])
-    shows = lambda want: (lambda u: u if u == want else None)(sprites.under_cursor(page.frame(), c, r))
-    # From the left block's left edge to the right: the left half of the pair centred there is the block before.
-    swipe(page, 32 * c + 4, 32 * r + 16, 32 * c + 28)
-    R.wait(lambda: shows(turned), 20, 'at %g a swipe to the right from the left edge of block %d swaps it with the '
-           'next (%s)' % (dpr, c, pair))
-    swipe(page, 32 * (c + 1) + 28, 32 * r + 16, 32 * (c + 1) + 4)
-    R.wait(lambda: shows(pair), 20, 'at %g a swipe to the left from the right edge of block %d swaps it back' % (dpr, c + 1))
-    # Across three blocks and beyond: one pair, and the cursor stays on it.
-    swipe(page, 32 * c + 16, 32 * r + 16, 32 * c + 16 + 110, steps=8)
-    R.wait(lambda: shows(turned), 20, 'at %g a long swipe swaps the block it starts on once' % dpr)
+    swaps no more than that one pair however far it goes. Each on a pair of its own, found just before
+    (the game goes on meanwhile)."""
+    for what, start, end, steps in [('a swipe to the right from the left edge of a block swaps it with the next', 4, 28, 4),
+                                    ('a swipe to the left from the right edge of a block swaps it with the one before', 60, 36, 4),
+                                    ('a long swipe, across three blocks, swaps the block it starts on once', 16, 126, 8)]:
+        c, r = wait_for(lambda: swappable_pair(sprites, page.frame()), 120, 'two different settled blocks side by side')
+        pair = tuple(sprites.grid(page.frame())[r][c:c + 2])
+        turned = (pair[1], pair[0])
+        swipe(page, 32 * c + start, 32 * r + 16, 32 * c + end, steps)
+        R.wait(lambda: (lambda u: u if u == turned else None)(sprites.under_cursor(page.frame(), c, r)), 20,
+               'at %g %s (%s at column %d)' % (dpr, what, pair, c))
     for _ in range(3):
         page.next_frame()
-    R.check(sprites.find_cursor(page.frame()) == (c, r) and shows(turned),
-            'at %g and nothing more: the cursor stays on that pair, swapped once (%s)' % (dpr, sprites.find_cursor(page.frame())))
+    R.check(sprites.find_cursor(page.frame()) == (c, r),
+            'at %g and nothing more: the cursor stays on that pair (%s)' % (dpr, sprites.find_cursor(page.frame())))
 
 
 def two_taps(page, element_id, label, happened, dpr):
