@@ -10,7 +10,7 @@ import tempfile
 
 import numpy as np
 
-from browser import Browser, SeleniumBrowser, start_pulse, start_xvfb, stop
+from browser import Browser, SeleniumBrowser, start_pulse, start_xvfb, stop, wait_for
 
 MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser'
 
@@ -55,7 +55,15 @@ class WebKit(SeleniumBrowser):
         self.d.set_window_size(width, height)
 
     def device_screenshot(self):
-        shot = np.array(self.window_screenshot())
+        # At a device scale WebKit paints a changed page tile by tile: the picture is taken once two
+        # screenshots in a row agree.
+        shots = [np.array(self.window_screenshot())]
+
+        def settled():
+            shots.append(np.array(self.window_screenshot()))
+            return shots[-1].shape == shots[-2].shape and np.array_equal(shots[-1], shots[-2])
+        wait_for(settled, 30, 'the page painted whole')
+        shot = shots[-1]
         ratio = self.js('return window.devicePixelRatio;')
         if shot.shape[1] < self.js('return innerWidth;') * ratio:
             self.cannot('take a screenshot in device pixels at ratio %g (it came at %d pixels wide)' % (ratio, shot.shape[1]))
