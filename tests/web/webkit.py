@@ -69,6 +69,13 @@ class WebKit(SeleniumBrowser):
             self.cannot('take a screenshot in device pixels at ratio %g (it came at %d pixels wide)' % (ratio, shot.shape[1]))
         return shot
 
+    def root_pid(self):
+        return self.d.service.process.pid
+
+    def display_pids(self):
+        """The X server the page is shown on, whose work showing it counts too."""
+        return [self.xvfb.pid] if self.xvfb else []
+
     def close(self):
         try:
             if self.d:
