@@ -287,7 +287,8 @@ var Module = (function() {
         }, function() { return "Couldn't open " + veltoDataDir + name; }),
         bytes: bytes.promise,
         fetch: function() {
-          fetch(name).then(function(r) {
+          // A track found missing before the start is not asked for again.
+          this.there.then(function(problem) { return problem ? Promise.reject(new Error(problem)) : fetch(name); }).then(function(r) {
             if (!r.ok) throw new Error('HTTP ' + r.status);
             return r.arrayBuffer();
           }).then(bytes.resolve, bytes.reject);

@@ -130,6 +130,9 @@ def together(pages, sites, ctx):
                 R.engine = engine
                 R.check(over is True, 'a game left alone ends with the game-over banner%s' % (
                     '' if over is True else ' (the page could not be read: %s)' % over))
+                if over is True:
+                    # What the touch notes and the controls go by (sdl-web.js reads it from the frames).
+                    R.wait(lambda: page.js('return Module.velto.screen;') == 'over', 20, 'the page knows the game is over')
                 del waiting[engine]
         time.sleep(0.2)
     for engine in waiting:
@@ -189,8 +192,8 @@ def after(page, site, ctx):
     for broken, spoil, message in [
             ('img/help.png', False, "Can't load image '%simg/help.png': Couldn't open" % DATADIR),
             ('img/game.png', True, "Can't load image '%simg/game.png': " % DATADIR),
-            ('wav/explode.wav', False, 'Error loading wav: '),
-            ('wav/fall.wav', True, 'Error loading wav: ')]:
+            ('wav/explode.opus', False, 'Error loading wav: '),
+            ('wav/fall.opus', True, 'Error loading wav: ')]:
         R.step('a broken %s' % broken, broken_file_session, page, ctx.site_dir, broken, spoil, message)
 
 

@@ -26,4 +26,4 @@ import scaling_test  # noqa: E402
 import touch_test  # noqa: E402
 
 if __name__ == '__main__':
-    common.main([engines_test, input_test, clock_test, scaling_test, touch_test, phone_test, offline_test], __doc__)
+    common.main([engines_test, input_test, clock_test, scaling_test, phone_test, touch_test, offline_test], __doc__)

@@ -136,15 +136,41 @@ def swipes(page, sprites, dpr):
             'at %g and nothing more: the cursor stays on that pair (%s)' % (dpr, sprites.find_cursor(page.frame())))
 
 
-def two_taps(page, element_id, label, happened, dpr):
-    """In a game under way, one tap on the control only asks for another, saying so; the second sets it off."""
+def under_way(page, sprites):
+    """A game running: one that has ended meanwhile (a slow machine plays on while the test waits) is
+    followed by a new one, which one tap on New game starts."""
+    if page.js('return Module.velto.screen;') == 'over':
+        page.tap_id('new-game')
+        wait_for(lambda: page.js('return Module.velto.screen;') == 'running', 20, 'a new game')
+        wait_for(lambda: sprites.blocks(page.frame()) >= 12, 120, 'a dozen blocks')
+
+
+# The keys the controls send the game, and the screens the page was told of, in order.
+PRESS_LOG = """
+if (!window.__pressed) {
+  window.__pressed = [];
+  var v = Module.velto, press = v.press, told = Module.onScreen;
+  v.press = function(key) { window.__pressed.push(key); return press.apply(this, arguments); };
+  Module.onScreen = function(screen) { window.__pressed.push(screen); return told.apply(this, arguments); };
+}
+window.__pressed.length = 0;
+"""
+
+
+def two_taps(page, element_id, key, dpr):
+    """In a game under way, one tap on the control sends nothing and asks for another, saying so; the
+    second sends the key."""
+    page.js(PRESS_LOG)
     page.tap_id(element_id)
     text = page.js('return document.getElementById(arguments[0]).textContent;', element_id)
-    for _ in range(5):
+    for _ in range(3):
         page.next_frame()
-    R.check('again' in text.lower() and not happened(),
-            'at %g one tap on %s does nothing yet and asks for another (%r)' % (dpr, label, text))
+    sent = page.js('return window.__pressed.slice();')
+    R.check('again' in text.lower() and key not in sent,
+            'at %g one tap on %s sends nothing yet and asks for another (%r; sent %s)' % (dpr, element_id, text, sent))
     page.tap_id(element_id)
+    R.wait(lambda: key in page.js('return window.__pressed;'), 20, 'at %g a second tap on %s sends %r (%s)' % (
+        dpr, element_id, key, page.js('return window.__pressed;')))
 
 
 def controls(page, sprites, dpr):
@@ -173,19 +199,20 @@ def controls(page, sprites, dpr):
     R.wait(lambda: not sprites.shows_opaque(page.next_frame(), sprites.paused, 32, 128), 20, 'at %g and again goes on' % dpr)
     R.wait(lambda: label('pause') == 'Pause', 20, 'at %g and then says Pause (%r)' % (dpr, label('pause')))
     wait_for(lambda: sprites.blocks(page.frame()) >= 12, 120, 'a dozen blocks')
+    under_way(page, sprites)
     still = sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None)
     shaken = lambda: sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None) < still // 2
-    two_taps(page, 'quake', 'Quake', shaken, dpr)
+    two_taps(page, 'quake', 'e', dpr)
     R.wait(shaken, 20, 'at %g the earthquake control shakes the board' % dpr)
     wait_for(lambda: sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None) >= COLS * ROWS - 12, 30, 'calm')
     # A new game deals a new board and gives back the one earthquake a game has.
+    under_way(page, sprites)
     before = sprites.grid(page.frame())
     dealt = lambda: sum(1 for r in range(4, ROWS) for c in range(COLS) if sprites.grid(page.frame())[r][c] != before[r][c]) >= 12
-    two_taps(page, 'new-game', 'New game', dealt, dpr)
+    two_taps(page, 'new-game', 's', dpr)
     R.wait(dealt, 20, 'at %g the new-game control deals a new board' % dpr)
     still = sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None)
-    page.tap_id('quake')
-    page.tap_id('quake')
+    two_taps(page, 'quake', 'e', dpr)
     R.wait(lambda: sum(1 for row in sprites.grid(page.frame()) for k in row if k is not None) < still // 2,
            20, 'at %g and its earthquake is there again' % dpr)
 
