@@ -124,12 +124,22 @@ def swipes(page, sprites, dpr):
     for what, start, end, steps in [('a swipe to the right from the left edge of a block swaps it with the next', 4, 28, 4),
                                     ('a swipe to the left from the right edge of a block swaps it with the one before', 60, 36, 4),
                                     ('a long swipe, across three blocks, swaps the block it starts on once', 16, 126, 8)]:
-        c, r = wait_for(lambda: swappable_pair(sprites, page.frame()), 120, 'two different settled blocks side by side')
-        pair = tuple(sprites.grid(page.frame())[r][c:c + 2])
-        turned = (pair[1], pair[0])
-        swipe(page, 32 * c + start, 32 * r + 16, 32 * c + end, steps)
-        R.wait(lambda: (lambda u: u if u == turned else None)(sprites.under_cursor(page.frame(), c, r)), 20,
-               'at %g %s (%s at column %d)' % (dpr, what, pair, c))
+        # The game goes on: blocks landing meanwhile can make a run of the swapped pair, which then bursts
+        # unseen. A second pair is tried then; a fault in the swipe fails both.
+        for attempt in (1, 2):
+            c, r = wait_for(lambda: swappable_pair(sprites, page.frame()), 120, 'two different settled blocks side by side')
+            pair = tuple(sprites.grid(page.frame())[r][c:c + 2])
+            turned = (pair[1], pair[0])
+            swipe(page, 32 * c + start, 32 * r + 16, 32 * c + end, steps)
+            shown = lambda: (lambda u: u if u == turned else None)(sprites.under_cursor(page.frame(), c, r))
+            if attempt == 1:
+                try:
+                    wait_for(shown, 10, 'the swap')
+                    break
+                except AssertionError:
+                    print('     at %g %s: not seen on %s at column %d, once more' % (dpr, what, pair, c))
+                    continue
+        R.wait(shown, 20, 'at %g %s (%s at column %d)' % (dpr, what, pair, c))
     for _ in range(3):
         page.next_frame()
     R.check(sprites.find_cursor(page.frame()) == (c, r),
