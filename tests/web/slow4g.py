@@ -9,7 +9,7 @@ frame was drawn (both from the navigation's start) and the bytes that came
 over the network before it; then, in the last visit, a game played for 20 s
 at that CPU, and the long tasks (over 50 ms) after the first frame. It prints
 figures; it passes or fails nothing.
-Usage: slow4g.py SITE_DIR [VISITS]"""
+Usage: slow4g.py SITE_DIR [VISITS] [CPU_SLOWDOWN]   (4 unless given; 1 is the machine's own speed)"""
 import os
 import statistics
 import sys
@@ -38,6 +38,7 @@ def main():
         sys.exit(__doc__)
     site_dir = sys.argv[1]
     visits = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    slowdown = float(sys.argv[3]) if len(sys.argv) > 3 else 4
     rows = []
     for i in range(visits):
         page = browser.open_browser('chromium')
@@ -46,7 +47,7 @@ def main():
             page.set_viewport(412, 915, 2.625, mobile=True, touch=True)
             page.cdp('Network.enable')
             page.cdp('Network.emulateNetworkConditions', SLOW_4G)
-            page.cdp('Emulation.setCPUThrottlingRate', {'rate': 4})
+            page.cdp('Emulation.setCPUThrottlingRate', {'rate': slowdown})
             page.cdp('Page.addScriptToEvaluateOnNewDocument', {'source': LONG_TASKS})
             page.goto(site.url)
             browser.wait_for(lambda: page.frames() > 0, 120, 'the first frame')
@@ -58,8 +59,8 @@ def main():
                 n = page.frames()
                 browser.wait_for(lambda: page.frames() >= n + 25 * 20, 120, '20 s of a game')
                 late = [t for t in page.js('return window.__long;') if t[0] >= rows[-1][1]]
-                print('long tasks after the first frame, in 20 s of a game at 4 x CPU: %d%s' % (
-                    len(late), ''.join(' (%.0f ms at %.0f)' % (d, t) for t, d in late)))
+                print('long tasks after the first frame, in 20 s of a game at %g x CPU: %d%s' % (
+                    slowdown, len(late), ''.join(' (%.0f ms at %.0f)' % (d, t) for t, d in late)))
         finally:
             site.close()
             page.close()
