@@ -17,7 +17,7 @@ mergeInto(LibraryManager.library, {
     woken: false,      // a resumption is already on its way
     timers: {},        // SDL_AddTimer's clocks by id
     nextTimer: 1,
-    repeat: { delay: 0, interval: 0, keyCode: 0, handle: 0 },
+    repeat: { delay: 0, interval: 0, keyCode: 0, handle: 0, pressed: 0, due: 0 },  // due: the next repeat's time
     frames: 0,         // frames drawn (SDL_UpdateRect calls)
     firstFrame: 0,     // performance.now() at the first one
     ended: false,
@@ -243,11 +243,12 @@ mergeInto(LibraryManager.library, {
         r.keyCode = event.keyCode;
         var location = event.location;
         // Due times from the press, as the clock's, so that late timers do not slow the pace.
-        var due = performance.now() + r.delay + r.interval;
+        r.pressed = performance.now();
+        r.due = r.pressed + r.delay + r.interval;
         var again = function() {
           velto.queue({ type: 'keydown', keyCode: r.keyCode, location: location });
-          due = velto.nextDue(due, r.interval);
-          r.handle = setTimeout(again, Math.max(0, due - performance.now()));
+          r.due = velto.nextDue(r.due, r.interval);
+          r.handle = setTimeout(again, Math.max(0, r.due - performance.now()));
         };
         r.handle = setTimeout(again, r.delay + r.interval);
       } else if ((event.type === 'keyup' && event.keyCode === r.keyCode) || event.type === 'blur' ||

@@ -43,10 +43,12 @@ def native_title_frames(game, xwin, seconds=1.5):
             if subprocess.run([xwin, 'grab', window, path], env=env, timeout=30).returncode != 0:
                 return None
             return np.array(Image.open(path).convert('RGB'))
-        # The title screen is up once its help picture is drawn; then frames are gathered for a while.
+        # The title screen is up once its help picture is drawn; then frames are gathered for a while, and for
+        # 30 grabs at least, however slowly a busy machine takes them.
         wait_for(lambda: (lambda f: f is not None and f.shape == (H, W, 3) and f.any())(grab()), 60, 'the native title frame')
-        end = time.monotonic() + seconds
-        while time.monotonic() < end:
+        end, grabs = time.monotonic() + seconds, 0
+        while time.monotonic() < end or grabs < 30:
+            grabs += 1
             f = grab()
             if f is not None and f.shape == (H, W, 3) and not any(np.array_equal(f, g) for g in distinct):
                 distinct.append(f)

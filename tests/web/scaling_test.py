@@ -40,10 +40,22 @@ def pattern_pixels(shot):
     return ok, x, y
 
 
+def pattern_shown(page):
+    """A device-pixel screenshot once the test pattern is on screen: its four corners show (a screenshot can be
+    taken before the browser has painted what the page drew, on a busy machine in WebKit). None until then."""
+    shot = page.device_screenshot()
+    ok, x, y = pattern_pixels(shot)
+    corner = ok & ((x == 0) | (x == W - 1)) & ((y == 0) | (y == H - 1))
+    return shot if len(set(zip(x[corner].tolist(), y[corner].tolist()))) == 4 else None
+
+
 def crisp(page, dpr):
     """Every game pixel is exactly k x k device pixels, k the page's scale, in a device-pixel screenshot."""
     page.js(PATTERN)
-    shot = page.device_screenshot()
+    try:
+        shot = wait_for(lambda: pattern_shown(page), 30, 'the test pattern on screen')
+    except AssertionError:
+        shot = page.device_screenshot()  # what shows instead is described by the check below
     ok, x, y = pattern_pixels(shot)
     rows, cols = np.nonzero(ok)
     if not len(rows):
