@@ -14,14 +14,24 @@ var Module = (function() {
   var controls = document.getElementById('controls');
   var message = document.getElementById('message');
   var coarse = window.matchMedia('(any-pointer: coarse)');
+
   var fromDisk = location.protocol === 'file:';
+  var overlay = document.getElementById('touch-help');
+  var loading = document.getElementById('loading');
+  var bar = loading.querySelector('progress');
+  var buttons = {};
+  Array.prototype.forEach.call(controls.querySelectorAll('button[data-key]'), function(b) { buttons[b.id] = b; });
+  var screen = 'title';            // the game's screen, as sdl-web.js tells it
+  var musicVolume = 64;            // the music's volume, as sdl-web.js tells it
+  var musicBefore = 64;            // and before Music off, for Music on
   var touched = false;
   var lastError = '';
   var reason = '';
 
-  // The controls show where a pointer is coarse (a finger), or once a touch has
-  // been seen; a desktop with a mouse and keyboard has the keys themselves.
-  function controlsShown() { return coarse.matches || touched; }
+  // The controls show where a pointer is coarse (a finger) or the screen takes
+  // touches, from the first frame on, or else once a touch has been seen; a
+  // desktop with a mouse and keyboard has the keys themselves.
+  function controlsShown() { return coarse.matches || navigator.maxTouchPoints > 0 || touched; }
 
   // The picture is k device pixels per game pixel, the largest whole k that
   // fits beside or below the controls, and starts on a whole device pixel, so
@@ -69,6 +79,11 @@ var Module = (function() {
     canvas.style.left = left / ratio + 'px';
     canvas.style.top = top / ratio + 'px';
     canvas.style.transform = 'scale(' + k / ratio + ')';
+    // The touch player's notes lie over the picture, at twice its size scaled by half.
+    overlay.style.left = canvas.style.left;
+    overlay.style.top = canvas.style.top;
+    overlay.style.transform = 'scale(' + k / ratio / 2 + ')';
+    showOverlay();
     message.style.left = (left + pw / 2) / ratio + 'px';
     message.style.top = (top + ph / 2) / ratio + 'px';
     message.style.width = Math.min(w, 0.9 * pw / ratio) + 'px';
@@ -121,15 +136,79 @@ var Module = (function() {
   // A long press opens no menu, on the picture or beside it.
   document.getElementById('stage').addEventListener('contextmenu', function(event) { event.preventDefault(); });
 
+  // Where the controls show, the title and game-over screens speak to a
+  // finger (the pictures speak to a keyboard): notes over the picture, in
+  // its place, while the game shows them.
+  function showOverlay() {
+    var shown = controlsShown() && (screen === 'title' || screen === 'over') &&
+                !document.body.classList.contains('ended');
+    overlay.hidden = !shown;
+    overlay.dataset.screen = shown ? screen : '';
+  }
+
   // Each control sends the game its key, as a key press would; the button
-  // takes no focus, so Space and Enter stay the game's.
-  Array.prototype.forEach.call(controls.querySelectorAll('button[data-key]'), function(button) {
+  // takes no focus, so Space and Enter stay the game's. Music on puts the
+  // music back where it was before Music off. Quake and New game in a game
+  // under way ask for a second tap within 2 s, so that one stray tap does
+  // not spend the one earthquake or end the game.
+  var ARM_MS = 2000;
+  var armed = null, disarm = 0;
+  function guarded(button) {
+    return button === buttons.quake ? screen === 'running' :
+           button === buttons['new-game'] && (screen === 'running' || screen === 'paused');
+  }
+  function label() {
+    buttons.pause.textContent = screen === 'paused' ? 'Resume' : 'Pause';
+    buttons['music-off'].textContent = musicVolume > 0 ? 'Music off' : 'Music on';
+    buttons.quake.textContent = armed === buttons.quake ? 'Tap again: quake' : 'Quake';
+    buttons['new-game'].textContent = armed === buttons['new-game'] ? 'Tap again: new game' : 'New game';
+    Object.keys(buttons).forEach(function(id) { buttons[id].dataset.armed = armed === buttons[id] ? 'yes' : 'no'; });
+  }
+  function arm(button) {
+    clearTimeout(disarm);
+    armed = button;
+    if (button) disarm = setTimeout(function() { armed = null; label(); }, ARM_MS);
+    label();
+  }
+  Object.keys(buttons).forEach(function(id) {
+    var button = buttons[id];
     button.addEventListener('mousedown', function(event) { event.preventDefault(); });
     button.addEventListener('click', function() {
       button.blur();
-      if (Module.velto) Module.velto.press(button.dataset.key);
+      var velto = Module.velto;
+      if (!velto) return;
+      if (guarded(button) && armed !== button) { arm(button); return; }
+      arm(null);
+      if (button === buttons['music-off'] && musicVolume === 0) velto.setMusicVolume(musicBefore);
+      else velto.press(button.dataset.key);
     });
   });
+
+  // Put away (another tab or app in front, the screen locked), a running
+  // game pauses and every sound stops; back, it stays paused until the
+  // player resumes it, and its sound goes on.
+  function putAway() {
+    if (!Module.velto) return;
+    if (screen === 'running') Module.velto.press('p');
+    Module.velto.suspendAudio();
+  }
+  document.addEventListener('visibilitychange', function() {
+    if (document.hidden) putAway();
+    else if (Module.velto && Module.gestured) Module.velto.resumeAudio();
+  });
+  window.addEventListener('pagehide', putAway);
+
+  // The game's screen or the music's volume changed (sdl-web.js); the first
+  // call comes with the first frame, which ends the loading bar.
+  function onScreen(now, volume) {
+    if (loading) { loading.remove(); loading = null; fetchLate(); }
+    if (now !== screen && armed) arm(null);
+    screen = now;
+    if (volume === 0 && musicVolume > 0) musicBefore = musicVolume;
+    musicVolume = volume;
+    label();
+    showOverlay();
+  }
 
   // Browsers play sound only after a gesture (a key, a click, the end of a
   // tap): each one resumes the audio until it runs, and goes on to the game.
@@ -167,6 +246,8 @@ var Module = (function() {
 
   function ended(status) {
     document.body.classList.add('ended');
+    if (loading) { loading.remove(); loading = null; }
+    overlay.hidden = true;
     if (reason === 'file') return;
     if (status === 0) say('ended', ['The game has ended.', 'Reload the page to play again.']);
     else say('failed', ['velto could not go on.', 'Reload the page to try again.'], lastError);
@@ -175,12 +256,52 @@ var Module = (function() {
   // Opened from disk, an engine that lets no page read files from disk
   // (Chromium, WebKit) refuses the game's files: the page says why and how.
   function fromDiskRefused() {
+    if (loading) { loading.remove(); loading = null; }
     say('file', ['This browser does not let a page opened from disk read its own files, so velto cannot start here.',
                  ['To play, serve the folder: in the unpacked folder run ', 'python3 -m http.server --bind 127.0.0.1 8000',
                   ' and open ', 'http://127.0.0.1:8000/', '.'],
                  'Firefox plays it from disk as it is. HOW-TO-PLAY.txt beside index.html says the same.']);
   }
   if (fromDisk) fetch('files.js').catch(fromDiskRefused);
+
+  // The game's files are asked for at once, while the script and the wasm
+  // come (a refusal is load.js's to report, when it takes the answer), all
+  // but the music: over a slow line its half a megabyte would hold the first
+  // frame back. Before the start the page only asks whether the music is
+  // there (HEAD), so that a missing track still gives the game's message;
+  // its bytes are asked for once the first frame is drawn, and it plays
+  // from then (sdl-web.js). Opened from disk, where nothing is slow, it comes
+  // with the rest.
+  var fetches = {}, late = {}, arrived = 0;
+  var lateNames = fromDisk ? [] : veltoLateFiles;
+  function came() { if (loading) bar.value = ++arrived / (veltoFiles.length + 1); }
+  veltoFiles.forEach(function(name) {
+    if (lateNames.indexOf(name) >= 0) {
+      var bytes = {};
+      bytes.promise = new Promise(function(resolve, reject) { bytes.resolve = resolve; bytes.reject = reject; });
+      bytes.promise.catch(function() {});
+      late[veltoDataDir + name] = {
+        there: fetch(name, { method: 'HEAD' }).then(function(r) {
+          came();
+          return r.ok ? '' : "Couldn't open " + veltoDataDir + name;
+        }, function() { return "Couldn't open " + veltoDataDir + name; }),
+        bytes: bytes.promise,
+        fetch: function() {
+          // A track found missing before the start is not asked for again.
+          this.there.then(function(problem) { return problem ? Promise.reject(new Error(problem)) : fetch(name); }).then(function(r) {
+            if (!r.ok) throw new Error('HTTP ' + r.status);
+            return r.arrayBuffer();
+          }).then(bytes.resolve, bytes.reject);
+        },
+      };
+      return;
+    }
+    var answer = fetches[name] = fetch(name);
+    answer.then(came, function() {});
+  });
+  function fetchLate() {
+    Object.keys(late).forEach(function(path) { late[path].fetch(); });
+  }
 
   // After one visit the page plays offline. The copy is made once the game
   // runs, so that its requests neither slow the start nor miss the browser's
@@ -214,6 +335,10 @@ var Module = (function() {
     printErr: function(text) { lastError = text; console.warn(text); },
     // The game has ended: Escape, or a failure with its message (sdl-web.js).
     onEnd: ended,
+    onScreen: onScreen,
+    veltoFetches: fetches,
+    audioContext: window.veltoAudio || null,
+    veltoLate: late,
     onAbort: function(what) {
       lastError = String(what);
       if (Module.velto) Module.velto.end();

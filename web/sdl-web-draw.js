@@ -11,7 +11,7 @@ var veltoFrameCounted = LibraryManager.library.SDL_UpdateRect;
 var veltoFrameCountedDeps = LibraryManager.library.SDL_UpdateRect__deps;
 
 mergeInto(LibraryManager.library, {
-  $veltoDraw__deps: ['$SDL'],
+  $veltoDraw__deps: ['$SDL', '$velto'],
   $veltoDraw: {
     real: null,      // the screen's own 2D context
     list: [],        // this frame's calls so far
@@ -87,10 +87,26 @@ mergeInto(LibraryManager.library, {
       veltoDraw.last = null;
     },
 
+    // The banners the game draws from its sprite sheet (front/render.cpp's
+    // sprite_rects) on the paused and game-over screens, by their place in the sheet.
+    banners: [{ screen: 'over', sx: 0, sy: 192, sw: 192, sh: 64 }, { screen: 'paused', sx: 32, sy: 96, sw: 128, sh: 32 }],
+    banner: function(list) {
+      for (var i = list.length - 1; i >= 0; --i) {
+        var c = list[i];
+        if (!c.image || c.image.width !== 256) continue;
+        for (var j = 0; j < veltoDraw.banners.length; ++j) {
+          var b = veltoDraw.banners[j];
+          if (c.sx === b.sx && c.sy === b.sy && c.sw === b.sw && c.sh === b.sh) return b.screen;
+        }
+      }
+      return '';
+    },
+
     // The frame is done: draw where it differs from the last one.
     show: function() {
-      if (!veltoDraw.real) { veltoDraw.take(); return; }
+      if (!veltoDraw.real) { veltoDraw.take(); velto.frameShows(''); return; }
       var list = veltoDraw.list, last = veltoDraw.last, real = veltoDraw.real;
+      velto.frameShows(veltoDraw.banner(list));
       veltoDraw.list = [];
       veltoDraw.last = list;
       var changed = [];

@@ -4,8 +4,13 @@
 // line above each says why, and web/README.md has the facts behind it.
 // `velto` is the page's view of the game's clock, frames, sound and end
 // (Module.velto), which page.js and the tests read.
+var veltoSDLInit = LibraryManager.library.SDL_Init;
+var veltoLoadMusic = LibraryManager.library.Mix_LoadMUS;
+var veltoLoadMusicDeps = LibraryManager.library.Mix_LoadMUS__deps;
+var veltoSDLInitDeps = LibraryManager.library.SDL_Init__deps;
+
 mergeInto(LibraryManager.library, {
-  $velto__deps: ['$SDL', '$Asyncify'],
+  $velto__deps: ['$SDL', '$Asyncify', 'Mix_VolumeMusic'],
   $velto__postset: 'velto.install();',
   $velto: {
     sleeper: null,     // resumes SDL_WaitEvent when an event has been queued
@@ -41,12 +46,31 @@ mergeInto(LibraryManager.library, {
         }
         receive(event);
         velto.keyRepeatFollows(event);
+        if (event.type === 'keydown') velto.keySent(event.keyCode);
         velto.wake();
       };
       Module['canvas'].addEventListener('touchcancel', SDL.receiveEvent, true);
+      // Each blit onto a picture other than the screen copies that whole
+      // picture back into memory (SDL_LockSurface), for code that reads its
+      // pixels unlocked; the game reads pixels only under its own lock, which
+      // copies them afresh. Making the twins (front/twins.cpp) took about a
+      // hundred such copies, 160 ms of the start. The copy's lock finds the
+      // picture locked already, and copies nothing.
+      var blit = SDL.blitSurface;
+      SDL.blitSurface = function(src, srcrect, dst, dstrect, scale) {
+        var target = SDL.surfaces[dst];
+        if (dst === SDL.screen || !target) return blit(src, srcrect, dst, dstrect, scale);
+        target.locked++;
+        try {
+          return blit(src, srcrect, dst, dstrect, scale);
+        } finally {
+          target.locked--;
+        }
+      };
       // A gesture before the game opened its audio (Mix_OpenAudio) unlocks it as soon as it does.
       var open = SDL.openAudioContext;
       SDL.openAudioContext = function() {
+        if (!SDL.audioContext && Module['audioContext']) SDL.audioContext = Module['audioContext'];
         open();
         if (Module['gestured']) velto.resumeAudio();
       };
@@ -86,10 +110,15 @@ mergeInto(LibraryManager.library, {
     },
 
     // The browser's SDL turns a touch into a button press where the pointer
-    // last was, with no motion to the finger first. Here one finger is the
-    // pointer with its button held: it points, then presses, and its motions
-    // move the pointer; other fingers do nothing.
-    finger: null,      // the pointing finger's identifier
+    // last was, with no motion to the finger first. Here one finger plays as
+    // phone games of this kind do: where it lands in a game it points the cursor; lifted
+    // without moving (a tap) it swaps the pair centred under it, as a click
+    // does, or on the title and game-over screens starts a game; a swipe to
+    // the side swaps the block it started on with that neighbour, once; any
+    // other drag moves the cursor with the finger. Other fingers do nothing.
+    finger: null,      // the playing finger's identifier
+    gesture: null,     // where it landed, in game and CSS pixels, and what it has become
+    SLOP: 10,          // CSS pixels a finger moves before it is a swipe or a drag, not a tap
     touch: function(event) {
       event.preventDefault();
       var t = null;
@@ -98,17 +127,97 @@ mergeInto(LibraryManager.library, {
         if (event.type === 'touchstart' ? velto.finger === null : c.identifier === velto.finger) { t = c; break; }
       }
       if (!t) return;
-      var at = function(type) { return { type: type, button: 0, pageX: t.pageX, pageY: t.pageY }; };
+      var g = velto.gesture;
       if (event.type === 'touchstart') {
+        var at = velto.gamePoint(t.clientX, t.clientY);
         velto.finger = t.identifier;
-        SDL.events.push(at('mousemove'));
-        velto.queue(at('mousedown'));
+        g = velto.gesture = { x: at.x, y: at.y, cssX: t.clientX, cssY: t.clientY, kind: '' };
+        // On the title and game-over screens the picture is the start button, and a tap points nowhere.
+        if (velto.screen !== 'title' && velto.screen !== 'over') velto.pointAt(g.x, g.y);
       } else if (event.type === 'touchmove') {
-        velto.queue(at('mousemove'));
+        var dx = t.clientX - g.cssX, dy = t.clientY - g.cssY;
+        if (!g.kind && Math.max(Math.abs(dx), Math.abs(dy)) >= velto.SLOP) {
+          g.kind = Math.abs(dx) > Math.abs(dy) ? 'swipe' : 'drag';
+          if (g.kind === 'swipe') velto.swipe(g, dx > 0 ? 1 : -1);
+        }
+        if (g.kind === 'drag') {
+          var to = velto.gamePoint(t.clientX, t.clientY);
+          velto.pointAt(to.x, to.y);
+        }
       } else {
         velto.finger = null;
-        velto.queue(at('mouseup'));
+        velto.gesture = null;
+        if (event.type !== 'touchend' || g.kind) return;
+        if (velto.screen === 'title' || velto.screen === 'over') velto.press('s');
+        else velto.swapAt(g.x, g.y);
       }
+    },
+
+    // A place on the page in the game's pixels, through the canvas's box.
+    gamePoint: function(cssX, cssY) {
+      var r = Module['canvas'].getBoundingClientRect();
+      var c = Module['canvas'];
+      return { x: (cssX - r.left) * c.width / r.width, y: (cssY - r.top) * c.height / r.height };
+    },
+    // The pointer's motion to a place in game pixels, as the browser's SDL reads a mouse.
+    mouse: function(type, x, y) {
+      var r = Module['canvas'].getBoundingClientRect();
+      var c = Module['canvas'];
+      var px = r.left + x * r.width / c.width, py = r.top + y * r.height / c.height;
+      return { type: type, button: 0, pageX: px + window.scrollX, pageY: py + window.scrollY };
+    },
+    pointAt: function(x, y) { velto.queue(velto.mouse('mousemove', x, y)); },
+    swapAt: function(x, y) {
+      SDL.events.push(velto.mouse('mousemove', x, y));
+      SDL.events.push(velto.mouse('mousedown', x, y));
+      velto.queue(velto.mouse('mouseup', x, y));
+    },
+    // The cursor spans two blocks and sits on the pointer's x less 16: the
+    // pair of the block the swipe began on and its neighbour on that side
+    // is pointed at on the line between them. At the board's edge there is
+    // no neighbour, and nothing is swapped.
+    swipe: function(g, side) {
+      var col = Math.max(0, Math.min(5, Math.floor(g.x / 32)));
+      var left = side > 0 ? col : col - 1;
+      if (left < 0 || left > 4) return;
+      velto.swapAt(32 * left + 32, g.y);
+    },
+
+    // Which screen the game shows: 'title' until a game starts, then
+    // 'running', 'paused' or 'over', from the keys it was sent ('s' starts a
+    // game, 'p' pauses and resumes one) and the banners of its frames
+    // (sdl-web-draw.js), so that the page knows without asking the game.
+    // A frame drawn while a key sent just now waits in the queue shows the
+    // screen before it, and is not taken as the answer.
+    screen: 'title',
+    settling: false,
+    keySent: function(keyCode) {
+      var was = velto.screen;
+      if (keyCode === 83) velto.screen = 'running';
+      else if (keyCode === 80 && was === 'running') velto.screen = 'paused';
+      else if (keyCode === 80 && was === 'paused') velto.screen = 'running';
+      else return;
+      if (!velto.settling) {
+        velto.settling = true;
+        setTimeout(function() { velto.settling = false; }, 0);
+      }
+      velto.told();
+    },
+    frameShows: function(banner) {
+      if (velto.settling) return;
+      if (banner) velto.screen = banner;
+      else if (velto.screen !== 'title') velto.screen = 'running';
+      velto.told();
+    },
+    toldScreen: '',
+    toldVolume: -1,
+    // The page hears of a change of screen or of the music's volume.
+    told: function() {
+      var volume = velto.musicVolume();
+      if (velto.screen === velto.toldScreen && volume === velto.toldVolume) return;
+      velto.toldScreen = velto.screen;
+      velto.toldVolume = volume;
+      if (Module['onScreen']) Module['onScreen'](velto.screen, volume);
     },
 
     // A key pressed and released, by the page's controls: into the same
@@ -209,6 +318,18 @@ mergeInto(LibraryManager.library, {
       if (!velto.ended && (!SDL.audioContext || SDL.audioContext.state !== 'closed')) throw error;
     },
 
+    // The music back at the volume it had before it was turned off (the
+    // page's Music on): what the game's own volume keys set, at a level of the player's.
+    setMusicVolume: function(volume) {
+      _Mix_VolumeMusic(volume);
+      velto.told();
+    },
+    // The page is hidden: every sound stops where it is, until it shows again.
+    suspendAudio: function() {
+      if (!velto.ended && SDL.audioContext && SDL.audioContext.state === 'running')
+        SDL.audioContext.suspend().catch(velto.closedAudio);
+    },
+
     // What the tests and the page read.
     musicVolume: function() { return Math.round(SDL.music.volume * 128); },
     soundsPlaying: function() {
@@ -239,6 +360,23 @@ mergeInto(LibraryManager.library, {
       };
       if (!attempt()) velto.sleeper = attempt;
     });
+  },
+
+  // The browser's SDL listens for the page's unload, which keeps it out of
+  // the browser's back/forward cache and does nothing here (the game is not
+  // run from a main-loop callback, so no quit event follows it).
+  velto_sdl_init: veltoSDLInit,
+  velto_sdl_init__deps: veltoSDLInitDeps,
+  SDL_Init__deps: ['velto_sdl_init', '$SDL'],
+  SDL_Init: function(flags) {
+    window.addEventListener = function(type, listener, options) {
+      if (type !== 'unload') EventTarget.prototype.addEventListener.call(window, type, listener, options);
+    };
+    try {
+      return _velto_sdl_init(flags);
+    } finally {
+      delete window.addEventListener;
+    }
   },
 
   // The browser's SDL_PushEvent queues the event but cannot wake a waiting SDL_WaitEvent.
@@ -315,12 +453,41 @@ mergeInto(LibraryManager.library, {
     var id = SDL.rwops.length;
     var name = UTF8ToString(_name);
     SDL.rwops.push({ filename: name, mimetype: Browser.getMimetype(name) });
-    var problem = veltoFileProblems[name] || (FS.analyzePath(name).exists ? '' : "Couldn't open " + name);
+    var late = Module['veltoLate'] && Module['veltoLate'][name];
+    var problem = veltoFileProblems[name] || (FS.analyzePath(name).exists || late ? '' : "Couldn't open " + name);
     if (problem) {
       if (SDL.errorMessage) _free(SDL.errorMessage);
       SDL.errorMessage = allocateUTF8(problem);
     }
     return id;
+  },
+
+  // The music comes after the first frame (page.js): loaded, it is a sound
+  // whose decoding has not finished, which the browser's SDL_mixer already
+  // knows how to play once it has (a sound decodes after it is loaded). A
+  // track found missing before the start is refused, with the error of
+  // SDL_RWFromFile; one that cannot be decoded stays silent, as it does
+  // when it comes with the rest.
+  velto_load_music: veltoLoadMusic,
+  velto_load_music__deps: veltoLoadMusicDeps,
+  Mix_LoadMUS__deps: ['velto_load_music', 'SDL_RWFromFile', 'SDL_FreeRW', '$SDL'],
+  Mix_LoadMUS: function(filename) {
+    var name = UTF8ToString(filename);
+    var late = Module['veltoLate'] && Module['veltoLate'][name];
+    if (!late) return _velto_load_music(filename);
+    _SDL_FreeRW(_SDL_RWFromFile(filename, 0));
+    if (veltoFileProblems[name] || !SDL.webAudioAvailable()) return 0;
+    var webAudio = { onDecodeComplete: [] };
+    late.bytes.then(function(buffer) {
+      SDL.audioContext['decodeAudioData'](buffer, function(data) {
+        webAudio.decodedBuffer = data;
+        var waiting = webAudio.onDecodeComplete;
+        webAudio.onDecodeComplete = undefined;
+        waiting.forEach(function(play) { play(); });
+      }, function() {});
+    }, function() {});
+    SDL.audios.push({ source: name, audio: undefined, webAudio: webAudio });
+    return SDL.audios.length - 1;
   },
 
   // Drawing on the canvas shows at once, so this only counts the frames the

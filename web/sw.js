@@ -22,11 +22,17 @@ self.addEventListener('activate', function(event) {
   }));
 });
 
+// The page asks whether the music is there (HEAD) before it starts, and
+// fetches it after the first frame; both are answered from the cache.
 self.addEventListener('fetch', function(event) {
-  if (event.request.method !== 'GET') return;
+  var method = event.request.method;
+  if (method !== 'GET' && method !== 'HEAD') return;
   event.respondWith(caches.open(CACHE).then(function(cache) {
-    return cache.match(event.request, { ignoreSearch: true });
-  }).then(function(hit) { return hit || fetch(event.request); }));
+    return cache.match(event.request, { ignoreSearch: true, ignoreMethod: true });
+  }).then(function(hit) {
+    if (!hit) return fetch(event.request);
+    return method === 'HEAD' ? new Response(null, { status: hit.status, headers: hit.headers }) : hit;
+  }));
 });
 
 // The page asks a new release to take over while it is untouched; it does so

@@ -49,7 +49,8 @@ def kind(pid):
         return 'gone'
     flags = b' '.join(args)
     for name, mark in (('renderer', b'--type=renderer'), ('gpu', b'--type=gpu-process'), ('audio', b'AudioService'),
-                       ('content', b'-contentproc'), ('driver', b'chromedriver')):
+                       ('content', b'-contentproc'), ('driver', b'chromedriver'), ('driver', b'WebKitWebDriver'),
+                       ('web', b'WebKitWebProcess'), ('network', b'WebKitNetworkProcess'), ('display', b'Xvfb')):
         if mark in flags:
             return name
     return 'browser'
@@ -64,10 +65,11 @@ def cpu_ticks(pid):
         return 0
 
 
-def measure_cpu(root_pid, seconds, every=None):
+def measure_cpu(page, seconds, every=None):
     """Per kind of browser process, the share of one core used over the next `seconds` (processes that start
     meanwhile are not counted; a page's processes are up before this is called)."""
-    pids = {p: kind(p) for p in descendants(root_pid)}
+    shown_by = getattr(page, 'display_pids', lambda: [])()
+    pids = {p: kind(p) for p in descendants(page.root_pid()) + shown_by}
     pids = {p: k for p, k in pids.items() if k != 'driver'}
     before = {p: cpu_ticks(p) for p in pids}
     t0 = time.monotonic()
@@ -110,13 +112,13 @@ def one_engine_round(page, game_url, floor_url):
     page.goto(floor_url)
     browser.wait_for(lambda: page.js('return window.floorFrames || 0;') > 25, 30, 'the floor page')
     time.sleep(2)
-    floor = measure_cpu(page.root_pid(), MEASURE_S)
+    floor = measure_cpu(page, MEASURE_S)
     page.goto(game_url)
     browser.wait_for(lambda: page.frames() > 0, 60, 'the first frame')
     page.key('s')
     time.sleep(2)
     # A new game every few seconds, so that a game is running throughout (a game can end that soon).
-    game = measure_cpu(page.root_pid(), MEASURE_S, lambda: page.key('s'))
+    game = measure_cpu(page, MEASURE_S, lambda: page.key('s'))
     page.goto('about:blank')
     return floor, game
 
@@ -124,7 +126,7 @@ def one_engine_round(page, game_url, floor_url):
 def main():
     site = sys.argv[1] if len(sys.argv) > 1 else 'build-web/site'
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-    engines = sys.argv[3:] or ['chromium', 'firefox']
+    engines = sys.argv[3:] or ['chromium', 'firefox', 'webkit']
     pages = {}
     game_site = browser.Site(site)
     floor_site = browser.Site(os.path.join(HERE, 'floor'))

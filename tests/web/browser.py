@@ -257,6 +257,13 @@ class Browser:
                        "return [r.left + r.width / 2, r.top + r.height / 2];", element_id)
         self.tap(x, y)
 
+    def put_away(self):
+        """Another tab in front of the page's, as a player switching tabs or apps does."""
+        self.cannot('put the page away (another tab in front)')
+
+    def bring_back(self):
+        self.cannot('bring the page back')
+
     def cdp(self, method, params=None):
         self.cannot('speak the DevTools protocol (%s)' % method)
 

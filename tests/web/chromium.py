@@ -36,6 +36,15 @@ class Chromium(SeleniumBrowser):
             raise
         self.d.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': RECORDER})
 
+    # Another tab opened in front by the DevTools protocol: the driver goes on speaking to the page's.
+    def put_away(self):
+        self.own = next(t['targetId'] for t in self.cdp('Target.getTargets')['targetInfos'] if t['attached'] and t['type'] == 'page')
+        self.other = self.cdp('Target.createTarget', {'url': 'about:blank'})['targetId']
+
+    def bring_back(self):
+        self.cdp('Target.closeTarget', {'targetId': self.other})
+        self.cdp('Target.activateTarget', {'targetId': self.own})
+
     def root_pid(self):
         return self.d.service.process.pid
 

@@ -286,9 +286,16 @@ def run_engines(engines, parts, ctx):
 
 
 def in_new_browser(engine, parts, ctx):
-    """A browser of its own: the service worker of the sessions before stays out of it."""
+    """A browser of its own: the service worker of the sessions before stays out of it. Parts played on a
+    touch screen (TOUCH_SCREEN) get a Firefox that is one from its start; the other engines emulate touch
+    in any browser."""
+    touch = [p for p in parts if getattr(p, 'TOUCH_SCREEN', False)]
+    if engine == 'firefox' and touch and len(touch) < len(parts):
+        in_new_browser(engine, [p for p in parts if p not in touch], ctx)
+        parts = touch
+    options = {'touch_screen': True} if engine == 'firefox' and touch == parts else {}
     try:
-        page = browser.open_browser(engine)
+        page = browser.open_browser(engine, **options)
     except Exception as e:
         R.check(False, 'the browser starts again: %s: %s' % (type(e).__name__, e))
         return

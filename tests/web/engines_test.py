@@ -66,6 +66,36 @@ def title_matches(canvas, native, blended):
     return int(diff[~blended].max()) == 0 and int(diff[blended].max()) <= 4, int(diff[~blended].max()), int(diff[blended].max())
 
 
+def wav_ms(path):
+    """The length of a PCM WAV's sound, in ms."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    at, rate, frame, length = 12, 0, 0, 0
+    while at + 8 <= len(data):
+        kind, size = data[at:at + 4], int.from_bytes(data[at + 4:at + 8], 'little')
+        if kind == b'fmt ':
+            rate, frame = int.from_bytes(data[at + 12:at + 16], 'little'), int.from_bytes(data[at + 20:at + 22], 'little')
+        elif kind == b'data':
+            length = size
+        at += 8 + size + (size & 1)
+    return 1000 * length / frame / rate
+
+
+SOUNDS = """return SDL.audios.filter(function(a) { return a && a.webAudio; }).map(function(a) {
+  var b = a.webAudio.decodedBuffer; return [a.source.split('/').pop(), b ? b.duration * 1000 : null]; });"""
+
+
+def sounds_decoded(page, assets):
+    """Every effect (sent as Ogg Opus) and the music (after the first frame) decoded, each effect as long as
+    the game's WAV."""
+    R.wait(lambda: (lambda s: len(s) == 12 and all(ms for _, ms in s))(page.js(SOUNDS)), 60,
+           'the music and the eleven effects decode (%s)' % page.js(SOUNDS))
+    decoded = dict(page.js(SOUNDS))
+    wavs = {n: wav_ms(os.path.join(assets, 'wav', n)) for n in os.listdir(os.path.join(assets, 'wav')) if n.endswith('.wav')}
+    off = {n: (round(decoded.get(n) or 0), round(ms)) for n, ms in wavs.items() if abs((decoded.get(n) or 0) - ms) > 1}
+    R.check(len(wavs) == 11 and not off, 'each effect plays as long as its WAV, to the ms (%s)' % (off or 'all eleven'))
+
+
 def play(page, site, ctx):
     """A desktop window: the page, its title frame and the first key."""
     sprites, natives = ctx.sprites, ctx.natives
@@ -100,6 +130,7 @@ def play(page, site, ctx):
                'the sound runs after the first key (it was %s)' % before)
         R.check(not message_text(page), 'no note is left over the game')
     R.step('the first key', first_key)
+    R.step('the sounds', sounds_decoded, page, ctx.assets)
     R.wait(lambda: sprites.blocks(page.frame()) >= 2, 60, 'blocks drop in (two or more recognised on the board)')
     problems = page.problems() + site.failed
     R.check(not problems, 'no page errors and no failed requests while playing %s' % (problems or ''))
@@ -132,6 +163,9 @@ def together(pages, sites, ctx):
                 R.engine = engine
                 R.check(over is True, 'a game left alone ends with the game-over banner%s' % (
                     '' if over is True else ' (the page could not be read: %s)' % over))
+                if over is True:
+                    # What the touch notes and the controls go by (sdl-web.js reads it from the frames).
+                    R.wait(lambda: page.js('return Module.velto.screen;') == 'over', 20, 'the page knows the game is over')
                 del waiting[engine]
         time.sleep(0.2)
     for engine in waiting:
@@ -191,8 +225,8 @@ def after(page, site, ctx):
     for broken, spoil, message in [
             ('img/help.png', False, "Can't load image '%simg/help.png': Couldn't open" % DATADIR),
             ('img/game.png', True, "Can't load image '%simg/game.png': " % DATADIR),
-            ('wav/explode.wav', False, 'Error loading wav: '),
-            ('wav/fall.wav', True, 'Error loading wav: ')]:
+            ('wav/explode.opus', False, 'Error loading wav: '),
+            ('wav/fall.opus', True, 'Error loading wav: ')]:
         R.step('a broken %s' % broken, broken_file_session, page, ctx.site_dir, broken, spoil, message)
 
 

@@ -56,6 +56,8 @@ const ops = {
   touchstart: async a => { ops.finger = await page.touchscreen.touchStart(a.x, a.y); },
   touchmove: a => ops.finger.move(a.x, a.y),
   touchend: a => ops.finger.end(),
+  away: async a => { ops.other = await browser.newPage(); await ops.other.bringToFront(); },
+  back: async a => { await ops.other.close(); await page.bringToFront(); },
   problems: a => problems.splice(0),
   close: a => browser.close(),
 };
@@ -80,7 +82,7 @@ class Firefox(Browser):
     engine = 'firefox'
     fingers = 1                # puppeteer over BiDi moves one finger at a time
 
-    def __init__(self, size=(900, 1200)):
+    def __init__(self, size=(900, 1200), touch_screen=False):
         self.folder = tempfile.mkdtemp(prefix='velto-firefox-')
         self.pulse = self.node = None
         try:
@@ -94,6 +96,11 @@ class Firefox(Browser):
             prefs = {'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0,
                      'browser.shell.checkDefaultBrowser': False, 'datareporting.policy.dataSubmissionEnabled': False,
                      'dom.serviceWorkers.testing.enabled': True}
+            if touch_screen:
+                # As on a phone: the pointer is a finger (any-pointer: coarse) and the screen takes five,
+                # from the first frame; BiDi's touch actions alone leave desktop Firefox a mouse's.
+                prefs.update({'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1,
+                              'dom.maxtouchpoints.testing.value': 5, 'dom.w3c_touch_events.enabled': 1})
             self.pid = self.ask('launch', binary='/usr/bin/firefox-esr', profile=profile, env=env, prefs=prefs,
                                 width=size[0], height=size[1], recorder=RECORDER)
         except Exception:
@@ -148,6 +155,12 @@ class Firefox(Browser):
 
     def click_id(self, element_id):
         self.ask('clickid', id=element_id)
+
+    def put_away(self):
+        self.ask('away')
+
+    def bring_back(self):
+        self.ask('back')
 
     def browser_problems(self):
         return self.ask('problems')

@@ -7,6 +7,7 @@ screenshots. Every part, each runnable alone with the same arguments:
 engines_test.py (the title frame, the first key, the end, broken files),
 input_test.py (keys, pointer), clock_test.py (frame rate, key repeat),
 scaling_test.py (device pixels), touch_test.py (touch and the controls),
+phone_test.py (a phone's title, a tap to start, a game put away),
 offline_test.py (the offline copy, the zip), player_test.py (drags over
 blocks, a resized or turned window, the controls' focus), release_test.py
 (two releases in a row). Every check names its engine;
@@ -22,11 +23,12 @@ import common  # noqa: E402
 import engines_test  # noqa: E402
 import input_test  # noqa: E402
 import offline_test  # noqa: E402
+import phone_test  # noqa: E402
 import player_test  # noqa: E402
 import release_test  # noqa: E402
 import scaling_test  # noqa: E402
 import touch_test  # noqa: E402
 
 if __name__ == '__main__':
-    common.main([engines_test, input_test, clock_test, scaling_test, touch_test, offline_test, player_test,
+    common.main([engines_test, input_test, clock_test, scaling_test, phone_test, touch_test, offline_test, player_test,
                  release_test], __doc__)

@@ -2,7 +2,7 @@
 """The picture at each device pixel ratio, on desktops, laptops, phones and a
 tablet: the largest whole number of device pixels per game pixel that fits,
 every game pixel exactly k x k device pixels in a device-pixel screenshot,
-and the pointer on the right cell.
+and the pointer on the right cell; WebKit also at device scales 2 and 3.
 Usage: scaling_test.py SITE_DIR NATIVE_GAME XWIN_TOOL ASSETS_DIR [ENGINE ...]"""
 import os
 import sys
@@ -10,6 +10,7 @@ import sys
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser  # noqa: E402
 import common  # noqa: E402
 from browser import wait_for  # noqa: E402
 from common import SCREENS, H, R, W, page_problems, start_game  # noqa: E402
@@ -84,10 +85,33 @@ def crisp(page, dpr):
 
 
 def fresh(page, site, ctx):
-    """At each device pixel ratio: the largest crisp picture, and the pointer on the right cell."""
+    """At each device pixel ratio: the largest crisp picture, and the pointer on the right cell. WebKit's
+    driver emulates no ratio: it plays at the phones' ratios 2 and 3 at a real device scale, in a
+    browser of its own for each."""
     for dpr in SCREENS:
         width, height, touch = SCREENS[dpr]
         R.step('the screen at %g' % dpr, one_screen, page, site, ctx.sprites, dpr, width, height, touch)
+    if page.engine == 'webkit':
+        for scale in WEBKIT_SCALES:
+            R.step('the screen at device scale %d' % scale, at_device_scale, ctx, scale)
+
+
+WEBKIT_SCALES = (2, 3)
+
+
+def at_device_scale(ctx, scale):
+    width, height, _ = SCREENS[scale]
+    page = browser.open_browser('webkit', size=(width, height), scale=scale)
+    try:
+        site = browser.Site(ctx.site_dir, recorder=page.recorder_in_site)
+        try:
+            ratio = page.js('return window.devicePixelRatio;')
+            R.check(ratio == scale, 'at device scale %d the page has %s device pixels a CSS pixel' % (scale, ratio))
+            one_screen(page, site, ctx.sprites, scale, width, height, False)
+        finally:
+            site.close()
+    finally:
+        page.close()
 
 
 def one_screen(page, site, sprites, dpr, width, height, touch):

@@ -3,8 +3,8 @@
 shows the page served from 127.0.0.1, a game is started and played a little,
 and the browser's own screenshot is written out. "desktop" is a window played
 by the keys; "phone" is a 390 x 844 touch screen at 3 device pixels per CSS
-pixel played by taps on the board and the page's controls, shot in device
-pixels.
+pixel, started by a tap on the title and played by two swipes, shot in
+device pixels.
 Usage: screenshot.py SITE_DIR OUT.png [desktop|phone]"""
 import os
 import sys
@@ -35,11 +35,13 @@ def main():
         page.goto(site.url)
         browser.wait_for(lambda: page.frames() > 0, 60, 'the first frame')
         if phone:
-            page.tap_id('new-game')
+            page.tap(*page.game_point(96, 300))
             play_a_while(page)
-            for cell in [(1, 14), (2, 13)]:
-                x, y = page.game_point(32 * cell[0] + 24, 32 * cell[1] + 16)
-                page.touch('start', [(x, y)])
+            for x0, x1, row in [(40, 70, 15), (104, 74, 14)]:
+                a, b = page.game_point(x0, 32 * row + 16), page.game_point(x1, 32 * row + 16)
+                page.touch('start', [a])
+                page.touch('move', [((a[0] + b[0]) / 2, a[1])])
+                page.touch('move', [b])
                 page.touch('end', [])
                 time.sleep(0.3)
             shot = Image.fromarray(page.device_screenshot())
