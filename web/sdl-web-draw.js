@@ -87,7 +87,7 @@ mergeInto(LibraryManager.library, {
       veltoDraw.last = null;
     },
 
-    // The banners the game draws from its sprite sheet (front/render.cpp's
+    // The banners the game draws from its sprite sheet (front/render.h's
     // sprite_rects) on the paused and game-over screens, by their place in the sheet.
     banners: [{ screen: 'over', sx: 0, sy: 192, sw: 192, sh: 64 }, { screen: 'paused', sx: 32, sy: 96, sw: 128, sh: 32 }],
     banner: function(list) {

@@ -1,5 +1,6 @@
 // The lists the game keeps in one place and others repeat in their own words:
 // the sound effects (front/sound.h) in the sound maker and the assets' notes,
+// the banners' rectangles (front/render.h) in the page's drawing layer,
 // and the keys (what translate_event answers) in the README, the manual page,
 // the metainfo, the page's how-to-play text, the help picture's table and the
 // page's controls. Each copy is read as text and held to the game's own list.
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "input.h"
+#include "render.h"
 #include "sound.h"
 
 namespace {
@@ -31,6 +33,25 @@ std::string read_text(const std::string& path) {
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
+}
+
+// ---- Sprites ----
+
+// The page tells the pause and game-over screens by where their banners sit on
+// the sprite sheet (web/sdl-web-draw.js): each must be the sheet's own rectangle.
+TEST(Lists, ThePagesBannersAreTheSheetsRectangles) {
+    const std::string text = read_text("web/sdl-web-draw.js");
+    const std::regex banner(R"re(\{ *screen: *'([a-z]+)', *sx: *(\d+), *sy: *(\d+), *sw: *(\d+), *sh: *(\d+) *\})re");
+    std::map<std::string, std::vector<int>> found;
+    for (std::sregex_iterator m(text.begin(), text.end(), banner), end; m != end; ++m)
+        found[(*m)[1].str()] = {std::stoi((*m)[2].str()), std::stoi((*m)[3].str()), std::stoi((*m)[4].str()),
+                                std::stoi((*m)[5].str())};
+    auto rect = [](int id) {
+        const SDL_Rect& r = sprite_rects[id];
+        return std::vector<int>{r.x, r.y, r.w, r.h};
+    };
+    const std::map<std::string, std::vector<int>> want{{"over", rect(SPR_GAME_OVER)}, {"paused", rect(SPR_PAUSED)}};
+    EXPECT_EQ(found, want) << "web/sdl-web-draw.js's banners against front/render.h";
 }
 
 // ---- Effects ----
