@@ -5,7 +5,8 @@
 #include <SDL_image.h>
 
 #include <cstdio>
-#include <cstdlib>
+
+#include "shutdown.h"
 
 SDL_Surface* sprites = nullptr;
 SDL_Surface* background = nullptr;
@@ -15,19 +16,19 @@ SDL_Surface* load_image(const char* path) {
     SDL_Surface* loaded = IMG_Load(path);
     if (loaded == nullptr) {
         std::fprintf(stderr, "Can't load image '%s': %s\n", path, SDL_GetError());
-        std::exit(1);
+        end_process(1);
     }
     // Without a video mode this SDL crashes inside the conversion instead of failing, so
     // a window that could not be opened is reported here the way the conversion would.
     if (SDL_GetVideoSurface() == nullptr) {
         SDL_SetError("No video mode has been set");
         std::fprintf(stderr, "Can't convert image to display format: %s\n", SDL_GetError());
-        std::exit(1);
+        end_process(1);
     }
     SDL_Surface* converted = SDL_DisplayFormatAlpha(loaded);
     if (converted == nullptr) {
         std::fprintf(stderr, "Can't convert image to display format: %s\n", SDL_GetError());
-        std::exit(1);
+        end_process(1);
     }
     SDL_FreeSurface(loaded);
     return converted;

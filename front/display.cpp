@@ -162,6 +162,6 @@ void end_if_the_compositor_is_gone() {
     // SDL 3 says so itself; SDL 2 turns the loss into a quit and says nothing.
     if (dlopen("libSDL3.so.0", RTLD_LAZY | RTLD_NOLOAD) == nullptr) std::fputs(LOST_COMPOSITOR, stderr);
     display_lost();
-    std::exit(1);
+    end_process(1);
 }
 

@@ -2,8 +2,6 @@
 // game, a music volume step, or the end of the process; only a tick draws a frame.
 #include "loop.h"
 
-#include <cstdlib>
-
 #include "display.h"
 #include "input.h"
 #include "render.h"
@@ -27,12 +25,14 @@ void handle_event(Game* game, const SDL_Event* event) {
         case OUTCOME_ACTION: game_apply(game, &action); break;
         case OUTCOME_TICK:
             game_apply(game, &action);
+            // A tick can come before the quit that a lost compositor brings, and Mesa cannot show a frame on a
+            // connection that is gone: it crashes there (over SDL 3, on llvmpipe). The loss ends the game first.
+            end_if_the_compositor_is_gone();
             render_frame(game);
             break;
         case OUTCOME_QUIT:
             end_if_the_compositor_is_gone();
-            record_exit_status(0);
-            std::exit(0);
+            end_process(0);
         case OUTCOME_VOLUME_DOWN: music_volume_down(); break;
         case OUTCOME_VOLUME_UP: music_volume_up(); break;
         case OUTCOME_MUTE: music_mute(); break;

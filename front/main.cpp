@@ -2,8 +2,6 @@
 // the player quits.
 #include <SDL.h>
 
-#include <cstdlib>
-
 #include "assets.h"
 #include "display.h"
 #include "drawing_defaults.h"
@@ -30,11 +28,10 @@ int main() {
     start_audio();
     stop_clock_at_exit(SDL_AddTimer(TICK_MS, on_timer, nullptr));
     Game* game = game_create();
-    if (game == nullptr) std::exit(1);
+    if (game == nullptr) end_process(1);
     game_set_sink(game, on_game_event);
     SDL_Event event;
     while (SDL_WaitEvent(&event) != 0) handle_event(game, &event);
     end_if_the_compositor_is_gone();
-    record_exit_status(0);
-    return 0;
+    end_process(0);
 }

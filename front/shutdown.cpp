@@ -13,7 +13,10 @@
 // So does every exit of a game whose window is on a Wayland compositor itself:
 // there SDL_Quit tears Mesa down while Mesa's own threads still run, and one
 // of them has crashed the process (2 of 300 quits over SDL 3); the compositor
-// frees whatever a client leaves behind when it goes.
+// frees whatever a client leaves behind when it goes. The game's own exits
+// there do not go through exit at all: the libraries that the window loaded
+// (Mesa, LLVM) register their teardown after the game's guard, so exit would
+// run it first, under the same running threads.
 #include "shutdown.h"
 
 #include <SDL.h>
@@ -62,3 +65,12 @@ void record_exit_status(int status) { exit_status = status; }
 void display_lost() { display_gone = 1; }
 
 void skip_sdl_quit_on_a_compositor() { on_a_compositor = 1; }
+
+void end_process(int status) {
+    record_exit_status(status);
+    if (display_gone || on_a_compositor) {
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    std::exit(status);
+}

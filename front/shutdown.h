@@ -24,3 +24,8 @@ void display_lost();
 // The window is on a Wayland compositor itself: every exit then ends the
 // process without SDL_Quit, as after a lost display.
 void skip_sdl_quit_on_a_compositor();
+
+// The game's own exits. After a lost display or on a compositor the process
+// ends at once, with what the game printed flushed and no exit handler run;
+// otherwise through exit, with SDL_Quit behind the guard.
+[[noreturn]] void end_process(int status);

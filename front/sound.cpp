@@ -5,7 +5,8 @@
 #include <SDL_mixer.h>
 
 #include <cstdio>
-#include <cstdlib>
+
+#include "shutdown.h"
 
 uint8_t audio_on = 0;
 
@@ -34,7 +35,7 @@ void start_audio() {
         slot.chunk = Mix_LoadWAV_RW(SDL_RWFromFile(slot.path, "rb"), 1);
         if (slot.chunk == nullptr) {
             std::fprintf(stderr, "Error loading wav: %s\n", SDL_GetError());
-            std::exit(1);
+            end_process(1);
         }
         Mix_VolumeChunk(slot.chunk, MIX_MAX_VOLUME);
     }

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -17,6 +18,8 @@
 
 #include "display.h"
 #include "drawing_defaults.h"
+#include "dummy_screen.h"
+#include "loop.h"
 
 namespace fs = std::filesystem;
 
@@ -180,6 +183,41 @@ TEST(Desktop, AGameWhoseLoopCannotIsEndedByItsOwnThread) {
     };
     EXPECT_EXIT(stuck_after_the_loss(), testing::ExitedWithCode(1),
                 "^still there\nWayland display connection closed by the compositor\n$");
+}
+
+// On a compositor the libraries that the window loaded tear themselves down in handlers that exit would run
+// before the game's own, under their threads that still run: a quit there ends the process without any,
+// with what the game has printed still written out.
+TEST(Desktop, OnACompositorAQuitRunsNoLibrarysTeardown) {
+    const auto quit = [] {
+        Compositor c = start_compositor("wayland-velto");
+        watch_for_a_lost_compositor();
+        std::atexit([] { std::fputs("torn down\n", stderr); });
+        static char buffer[256];
+        std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
+        std::fputs("printed\n", stderr);
+        SDL_Event event{};
+        event.type = SDL_QUIT;
+        handle_event(blank_game(STATE_RUNNING), &event);
+    };
+    EXPECT_EXIT(quit(), testing::ExitedWithCode(0), "^printed\n$");
+}
+
+// A tick that comes after the compositor has gone, before SDL's quit, ends the game before it draws: Mesa
+// crashes showing a frame on the dead connection.
+TEST(Desktop, ATickAfterTheCompositorHasGoneEndsTheGameUndrawn) {
+    const auto tick_after_the_loss = [] {
+        setup_screen();
+        Compositor c = start_compositor("wayland-velto");
+        watch_for_a_lost_compositor();
+        stop(c);
+        SDL_Event event{};
+        event.user.type = SDL_USEREVENT;
+        handle_event(blank_game(STATE_RUNNING), &event);
+        std::fputs("drawn\n", stderr);
+        for (;;) pause();
+    };
+    EXPECT_EXIT(tick_after_the_loss(), testing::ExitedWithCode(1), lost_message());
 }
 
 }  // namespace
