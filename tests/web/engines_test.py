@@ -96,11 +96,19 @@ def sounds_decoded(page, assets):
     R.check(len(wavs) == 11 and not off, 'each effect plays as long as its WAV, to the ms (%s)' % (off or 'all eleven'))
 
 
+# What a page that drew no frame shows and knows, for the failure's line.
+STATE = """var m = document.getElementById('message'), l = document.getElementById('loading');
+return {ready: document.readyState, loading: l && !l.hidden ? l.textContent : null,
+  progress: l ? l.querySelector('progress').value : null, message: m && !m.hidden ? m.textContent : null,
+  module: !!window.Module, velto: !!(window.Module && Module.velto)};"""
+
+
 def play(page, site, ctx):
     """A desktop window: the page, its title frame and the first key."""
     sprites, natives = ctx.sprites, ctx.natives
     page.goto(site.url)
     if not R.wait(lambda: page.frames() > 0, 60, 'the first frame is drawn'):
+        print('     what the page showed instead: %s' % page.js(STATE))
         return
     print('     first frame %.0f ms after navigation (a figure, not a limit)' % page.js('return Module.velto.firstFrame;'))
     R.check(page.title() == 'velto', 'the page is called velto (%r)' % page.title())

@@ -4,7 +4,9 @@ changed, and spoken to over raw sockets. It answers 404 for every path that
 would lead outside the site folder (.. in every spelling, with and without
 gzip accepted), sends each kind of file the site holds with its type (and
 the same bytes, gzipped or not), and closes connections left idle after its
-limit, their threads ending. Run from anywhere: host_test.py"""
+limit, their threads ending. Run from anywhere: host_test.py [--werror]
+(--werror: scripts/web as CI's web stage built the site, so that nothing is
+rebuilt under the browsers that play the same site beside it)"""
 import gzip
 import os
 import signal
@@ -138,12 +140,13 @@ def idle_connections(pid, silent, half, kept, started):
 
 
 def main():
-    if len(sys.argv) != 1:
+    if sys.argv[1:] not in ([], ['--werror']):
         sys.exit(__doc__)
     # Stopped from outside, it still stops the server it started (in a session of its own).
     signal.signal(signal.SIGTERM, lambda *_: sys.exit('host_test.py: stopped'))
     said = tempfile.TemporaryFile(mode='w+')   # what scripts/web and the server log, shown if it does not start
-    server = subprocess.Popen([os.path.join(ROOT, 'scripts', 'web')], cwd=ROOT, stdout=subprocess.PIPE, text=True,
+    command = [os.path.join(ROOT, 'scripts', 'web')] + (['serve', '--werror'] if sys.argv[1:] else [])
+    server = subprocess.Popen(command, cwd=ROOT, stdout=subprocess.PIPE, text=True,
                               stderr=said, start_new_session=True)
     try:
         address = None
