@@ -301,24 +301,18 @@ var Module = (function() {
     });
   }
 
-  // The game itself comes once the loading bar has been painted (the frame
-  // after this script, which a hidden page never paints): its script and
-  // wasm (asked for together, the wasm compiled as it arrives), pictures and
-  // sounds would otherwise share the line with the page's stylesheet and
-  // scripts and hold the loading bar back. Opened from disk, the game is not
-  // started where the engine refuses the page its own files: the page has
-  // said why, and nothing else reaches the console.
+  // The game starts once the loading bar has been painted (the frame after
+  // this script, which a hidden page never paints): its pictures and sounds
+  // would otherwise share the line with the page's own files and hold the
+  // loading bar back. Its script and wasm are on their way already (the
+  // preloads after this script in index.html; the wasm is compiled as it
+  // arrives). Opened from disk, the game is not started where the engine
+  // refuses the page its own files: the page has said why, and nothing
+  // else reaches the console.
   var started = false;
   function startGame() {
     if (started) return;
     started = true;
-    var wasm = document.createElement('link');
-    wasm.rel = 'preload';
-    wasm.as = 'fetch';
-    wasm.type = 'application/wasm';
-    wasm.crossOrigin = 'anonymous';
-    wasm.href = 'velto.wasm';
-    document.head.appendChild(wasm);
     askForFiles();
     var script = document.createElement('script');
     script.src = 'velto.js';
