@@ -302,7 +302,7 @@ var Module = (function() {
   }
 
   // The game starts once the loading bar has been painted (the frame after
-  // this script, which a hidden page never paints): its pictures and sounds
+  // this script; a hidden page starts at once): its pictures and sounds
   // would otherwise share the line with the page's own files and hold the
   // loading bar back. Its script and wasm are on their way already (the
   // preloads after this script in index.html; the wasm is compiled as it
@@ -322,6 +322,8 @@ var Module = (function() {
     if (document.hidden) { startGame(); return; }
     document.addEventListener('visibilitychange', startGame, { once: true });
     requestAnimationFrame(function() { setTimeout(startGame, 0); });
+    // A page shown but not drawn yet (a new window the engine has not put up) starts all the same.
+    setTimeout(startGame, 250);
   }
   if (fromDisk) fetch('files.js').then(afterFirstPaint, fromDiskRefused);
   else afterFirstPaint();

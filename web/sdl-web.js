@@ -31,12 +31,20 @@ mergeInto(LibraryManager.library, {
     // on a phone's CPU. Each load is its own task instead: the call sleeps
     // (Asyncify) until the page has had its turn (a message, which, unlike a
     // timeout, no browser delays), does its work, and returns as before.
+    // The game makes these calls only in main's start, where a sleep may
+    // unwind; from a timer's callback it could not.
     inTurn: function(work) {
       return Asyncify.handleSleep(function(wakeUp) {
         var channel = new MessageChannel();
         channel.port1.onmessage = function() {
           channel.port1.close();
-          wakeUp(work());
+          try {
+            wakeUp(work());
+          } catch (e) {
+            // A file the game cannot load ends it from here (exit); the page has been told (Module.onEnd).
+            if (e instanceof ExitStatus || e === 'unwind') return;
+            throw e;
+          }
         };
         channel.port2.postMessage(0);
       });
