@@ -25,6 +25,7 @@ mergeInto(LibraryManager.library, {
     frames: 0,         // frames drawn (SDL_UpdateRect calls)
     firstFrame: 0,     // performance.now() at the first one
     ended: false,
+    direct: false,     // a load called from script, not from the game: done at once (inTurn)
 
     // The start-up loads its pictures and sounds and makes its twins in one
     // go; in one task that holds the page up for a few hundred milliseconds
@@ -34,6 +35,8 @@ mergeInto(LibraryManager.library, {
     // The game makes these calls only in main's start, where a sleep may
     // unwind; from a timer's callback it could not.
     inTurn: function(work) {
+      // The browser's Mix_LoadMUS loads through Mix_LoadWAV_RW from script, where no sleep may unwind.
+      if (velto.direct) return work();
       return Asyncify.handleSleep(function(wakeUp) {
         var channel = new MessageChannel();
         channel.port1.onmessage = function() {
@@ -519,7 +522,14 @@ mergeInto(LibraryManager.library, {
   Mix_LoadMUS: function(filename) {
     var name = UTF8ToString(filename);
     var late = Module['veltoLate'] && Module['veltoLate'][name];
-    if (!late) return _velto_load_music(filename);
+    if (!late) {
+      velto.direct = true;
+      try {
+        return _velto_load_music(filename);
+      } finally {
+        velto.direct = false;
+      }
+    }
     _SDL_FreeRW(_SDL_RWFromFile(filename, 0));
     if (veltoFileProblems[name] || !SDL.webAudioAvailable()) return 0;
     var webAudio = { onDecodeComplete: [] };
