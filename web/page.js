@@ -262,11 +262,10 @@ var Module = (function() {
                   ' and open ', 'http://127.0.0.1:8000/', '.'],
                  'Firefox plays it from disk as it is. HOW-TO-PLAY.txt beside index.html says the same.']);
   }
-  if (fromDisk) fetch('files.js').catch(fromDiskRefused);
 
-  // The game's files are asked for at once, while the script and the wasm
-  // come (a refusal is load.js's to report, when it takes the answer), all
-  // but the music: over a slow line its half a megabyte would hold the first
+  // The game's files are asked for at once, with the script and the wasm
+  // (a refusal is load.js's to report, when it takes the answer), all but
+  // the music: over a slow line its half a megabyte would hold the first
   // frame back. Before the start the page only asks whether the music is
   // there (HEAD), so that a missing track still gives the game's message;
   // its bytes are asked for once the first frame is drawn, and it plays
@@ -275,30 +274,59 @@ var Module = (function() {
   var fetches = {}, late = {}, arrived = 0;
   var lateNames = fromDisk ? [] : veltoLateFiles;
   function came() { if (loading) bar.value = ++arrived / (veltoFiles.length + 1); }
-  veltoFiles.forEach(function(name) {
-    if (lateNames.indexOf(name) >= 0) {
-      var bytes = {};
-      bytes.promise = new Promise(function(resolve, reject) { bytes.resolve = resolve; bytes.reject = reject; });
-      bytes.promise.catch(function() {});
-      late[veltoDataDir + name] = {
-        there: fetch(name, { method: 'HEAD' }).then(function(r) {
-          came();
-          return r.ok ? '' : "Couldn't open " + veltoDataDir + name;
-        }, function() { return "Couldn't open " + veltoDataDir + name; }),
-        bytes: bytes.promise,
-        fetch: function() {
-          // A track found missing before the start is not asked for again.
-          this.there.then(function(problem) { return problem ? Promise.reject(new Error(problem)) : fetch(name); }).then(function(r) {
-            if (!r.ok) throw new Error('HTTP ' + r.status);
-            return r.arrayBuffer();
-          }).then(bytes.resolve, bytes.reject);
-        },
-      };
-      return;
-    }
-    var answer = fetches[name] = fetch(name);
-    answer.then(came, function() {});
-  });
+  function askForFiles() {
+    veltoFiles.forEach(function(name) {
+      if (lateNames.indexOf(name) >= 0) {
+        var bytes = {};
+        bytes.promise = new Promise(function(resolve, reject) { bytes.resolve = resolve; bytes.reject = reject; });
+        bytes.promise.catch(function() {});
+        late[veltoDataDir + name] = {
+          there: fetch(name, { method: 'HEAD' }).then(function(r) {
+            came();
+            return r.ok ? '' : "Couldn't open " + veltoDataDir + name;
+          }, function() { return "Couldn't open " + veltoDataDir + name; }),
+          bytes: bytes.promise,
+          fetch: function() {
+            // A track found missing before the start is not asked for again.
+            this.there.then(function(problem) { return problem ? Promise.reject(new Error(problem)) : fetch(name); }).then(function(r) {
+              if (!r.ok) throw new Error('HTTP ' + r.status);
+              return r.arrayBuffer();
+            }).then(bytes.resolve, bytes.reject);
+          },
+        };
+        return;
+      }
+      var answer = fetches[name] = fetch(name);
+      answer.then(came, function() {});
+    });
+  }
+
+  // The game starts once the loading bar has been painted (the frame after
+  // this script; a hidden page starts at once): its pictures and sounds
+  // would otherwise share the line with the page's own files and hold the
+  // loading bar back. Its script and wasm are on their way already (the
+  // preloads after this script in index.html; the wasm is compiled as it
+  // arrives). Opened from disk, the game is not started where the engine
+  // refuses the page its own files: the page has said why, and nothing
+  // else reaches the console.
+  var started = false;
+  function startGame() {
+    if (started) return;
+    started = true;
+    askForFiles();
+    var script = document.createElement('script');
+    script.src = 'velto.js';
+    document.body.appendChild(script);
+  }
+  function afterFirstPaint() {
+    if (document.hidden) { startGame(); return; }
+    document.addEventListener('visibilitychange', startGame, { once: true });
+    requestAnimationFrame(function() { setTimeout(startGame, 0); });
+    // A page shown but not drawn yet (a new window the engine has not put up) starts all the same.
+    setTimeout(startGame, 250);
+  }
+  if (fromDisk) fetch('files.js').then(afterFirstPaint, fromDiskRefused);
+  else afterFirstPaint();
   function fetchLate() {
     Object.keys(late).forEach(function(path) { late[path].fetch(); });
   }

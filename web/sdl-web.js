@@ -8,6 +8,10 @@ var veltoSDLInit = LibraryManager.library.SDL_Init;
 var veltoLoadMusic = LibraryManager.library.Mix_LoadMUS;
 var veltoLoadMusicDeps = LibraryManager.library.Mix_LoadMUS__deps;
 var veltoSDLInitDeps = LibraryManager.library.SDL_Init__deps;
+var veltoImgLoad = LibraryManager.library.IMG_Load;
+var veltoImgLoadDeps = LibraryManager.library.IMG_Load__deps;
+var veltoLoadWav = LibraryManager.library.Mix_LoadWAV_RW;
+var veltoLoadWavDeps = LibraryManager.library.Mix_LoadWAV_RW__deps;
 
 mergeInto(LibraryManager.library, {
   $velto__deps: ['$SDL', '$Asyncify', 'Mix_VolumeMusic'],
@@ -21,6 +25,33 @@ mergeInto(LibraryManager.library, {
     frames: 0,         // frames drawn (SDL_UpdateRect calls)
     firstFrame: 0,     // performance.now() at the first one
     ended: false,
+    direct: false,     // a load called from script, not from the game: done at once (inTurn)
+
+    // The start-up loads its pictures and sounds and makes its twins in one
+    // go; in one task that holds the page up for a few hundred milliseconds
+    // on a phone's CPU. Each load is its own task instead: the call sleeps
+    // (Asyncify) until the page has had its turn (a message, which, unlike a
+    // timeout, no browser delays), does its work, and returns as before.
+    // The game makes these calls only in main's start, where a sleep may
+    // unwind; from a timer's callback it could not.
+    inTurn: function(work) {
+      // The browser's Mix_LoadMUS loads through Mix_LoadWAV_RW from script, where no sleep may unwind.
+      if (velto.direct) return work();
+      return Asyncify.handleSleep(function(wakeUp) {
+        var channel = new MessageChannel();
+        channel.port1.onmessage = function() {
+          channel.port1.close();
+          try {
+            wakeUp(work());
+          } catch (e) {
+            // A file the game cannot load ends it from here (exit); the page has been told (Module.onEnd).
+            if (e instanceof ExitStatus || e === 'unwind') return;
+            throw e;
+          }
+        };
+        channel.port2.postMessage(0);
+      });
+    },
 
     install: function() {
       Module['velto'] = velto;
@@ -431,14 +462,31 @@ mergeInto(LibraryManager.library, {
 
   // Missing in the browser's SDL: a copy in the screen's format, which has no
   // alpha, so every pixel comes out opaque with its own colour.
-  SDL_DisplayFormat__deps: ['SDL_ConvertSurface', '$SDL'],
+  // Taken in its own task, as the loads below (velto.inTurn).
+  SDL_DisplayFormat__deps: ['SDL_ConvertSurface', '$SDL', '$velto'],
   SDL_DisplayFormat: function(surf) {
-    var copy = _SDL_ConvertSurface(surf);
-    var data = SDL.surfaces[copy];
-    var image = data.ctx.getImageData(0, 0, data.width, data.height);
-    for (var i = 3; i < image.data.length; i += 4) image.data[i] = 255;
-    data.ctx.putImageData(image, 0, 0);
-    return copy;
+    return velto.inTurn(function() {
+      var copy = _SDL_ConvertSurface(surf);
+      var data = SDL.surfaces[copy];
+      var image = data.ctx.getImageData(0, 0, data.width, data.height);
+      for (var i = 3; i < image.data.length; i += 4) image.data[i] = 255;
+      data.ctx.putImageData(image, 0, 0);
+      return copy;
+    });
+  },
+
+  // Each picture and sound of the start-up is loaded in a task of its own (velto.inTurn).
+  velto_img_load: veltoImgLoad,
+  velto_img_load__deps: veltoImgLoadDeps,
+  IMG_Load__deps: ['velto_img_load', '$velto'],
+  IMG_Load: function(filename) {
+    return velto.inTurn(function() { return _velto_img_load(filename); });
+  },
+  velto_load_wav: veltoLoadWav,
+  velto_load_wav__deps: veltoLoadWavDeps,
+  Mix_LoadWAV_RW__deps: ['velto_load_wav', '$velto'],
+  Mix_LoadWAV_RW: function(rwops, freesrc) {
+    return velto.inTurn(function() { return _velto_load_wav(rwops, freesrc); });
   },
 
   // The browser's SDL makes the caption the page's title; the page keeps its
@@ -474,7 +522,14 @@ mergeInto(LibraryManager.library, {
   Mix_LoadMUS: function(filename) {
     var name = UTF8ToString(filename);
     var late = Module['veltoLate'] && Module['veltoLate'][name];
-    if (!late) return _velto_load_music(filename);
+    if (!late) {
+      velto.direct = true;
+      try {
+        return _velto_load_music(filename);
+      } finally {
+        velto.direct = false;
+      }
+    }
     _SDL_FreeRW(_SDL_RWFromFile(filename, 0));
     if (veltoFileProblems[name] || !SDL.webAudioAvailable()) return 0;
     var webAudio = { onDecodeComplete: [] };
