@@ -190,22 +190,33 @@ def refit(page, site, sizes, touch, what):
 def focus(page, sprites, how):
     """After a tap or click on a control, Enter and Space are the game's: Space swaps, Enter does nothing, and
     neither works the control again."""
-    c, r = wait_for(lambda: swappable_pair(sprites, page.frame()), 120, 'two unlike settled blocks side by side')
-    move_cursor_to(page, sprites, (c, r))
-    before = wait_for(lambda: sprites.under_cursor(page.frame(), c, r), 20, 'the blocks under the cursor')
     volume = page.js('return Module.velto.musicVolume();')
-    x, y = page.js("var r = document.getElementById('softer').getBoundingClientRect();"
-                   "return [r.left + r.width / 2, r.top + r.height / 2];")
-    if how == 'tap':
-        page.tap(x, y)
-    else:
-        page.click(x, y)
-    wait_for(lambda: page.js('return Module.velto.musicVolume();') == volume - 10, 20, 'the softer control to work')
-    held = page.js("var e = document.activeElement; return e && e.tagName === 'BUTTON' ? e.id : null;")
-    page.key('Enter')
-    page.key(' ')
-    swapped = R.wait(lambda: sprites.under_cursor(page.frame(), c, r) == (before[1], before[0]), 20,
-                     'after a %s on a control, Space swaps the pair under the cursor' % how)
+    swapped = held = None
+    # A pair can change under the cursor while the game runs (a run bursting below it); then Space is tried
+    # once more on another pair. A control that kept the focus would take that Space too, and the volume says so.
+    for attempt in range(2):
+        c, r = wait_for(lambda: swappable_pair(sprites, page.frame()), 120, 'two unlike settled blocks side by side')
+        move_cursor_to(page, sprites, (c, r))
+        before = wait_for(lambda: sprites.under_cursor(page.frame(), c, r), 20, 'the blocks under the cursor')
+        if attempt == 0:
+            x, y = page.js("var r = document.getElementById('softer').getBoundingClientRect();"
+                           "return [r.left + r.width / 2, r.top + r.height / 2];")
+            if how == 'tap':
+                page.tap(x, y)
+            else:
+                page.click(x, y)
+            wait_for(lambda: page.js('return Module.velto.musicVolume();') == volume - 10, 20,
+                     'the softer control to work')
+            held = page.js("var e = document.activeElement; return e && e.tagName === 'BUTTON' ? e.id : null;")
+        page.key('Enter')
+        page.key(' ')
+        try:
+            swapped = wait_for(lambda: sprites.under_cursor(page.frame(), c, r) == (before[1], before[0]), 20,
+                               'after a %s on a control, Space swaps the pair under the cursor' % how)
+            break
+        except AssertionError:
+            print('     [%s] the swap at %s was not seen (attempt %d)' % (page.engine, (c, r), attempt + 1))
+    R.check(bool(swapped), 'after a %s on a control, Space swaps the pair under the cursor' % how)
     for _ in range(3):
         page.next_frame()
     now = page.js('return Module.velto.musicVolume();')
