@@ -147,15 +147,11 @@ void keep_to_a_desktop_display() {
     else watch_for_a_lost_compositor();
 }
 
-namespace {
-
 bool compositor_gone() {
     if (compositor_connection < 0) return false;
     pollfd connection{compositor_connection, POLLRDHUP, 0};
     return poll(&connection, 1, 0) == 1 && (connection.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
-
-}  // namespace
 
 void end_if_the_compositor_is_gone() {
     if (!compositor_gone()) return;

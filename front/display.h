@@ -27,3 +27,7 @@ void watch_for_a_lost_compositor();
 // the process with status 1 and one line on standard error instead.
 void end_if_the_compositor_is_gone();
 
+// Where the window is on a Wayland compositor that has gone: nothing may be
+// shown on the dead connection any more.
+bool compositor_gone();
+

@@ -26,8 +26,10 @@ void handle_event(Game* game, const SDL_Event* event) {
         case OUTCOME_TICK:
             game_apply(game, &action);
             // A tick can come before the quit that a lost compositor brings, and Mesa cannot show a frame on a
-            // connection that is gone: it crashes there (over SDL 3, on llvmpipe). The loss ends the game first.
-            end_if_the_compositor_is_gone();
+            // connection that is gone: it crashes there (over SDL 3, on llvmpipe). Such a tick draws nothing;
+            // the quit that follows ends the game, with SDL 3's line or the game's (or the game's own thread,
+            // where SDL never notices), so that one line says why.
+            if (compositor_gone()) break;
             render_frame(game);
             break;
         case OUTCOME_QUIT:
