@@ -73,8 +73,16 @@ def away(page, sprites, cells=()):
 
 
 def found(page, sprites, where, what):
-    """The place where() finds on the board as drawn, and that board."""
-    return wait_for(lambda: (lambda g: (lambda at: (at, g) if at else None)(where(g, 4)))(away(page, sprites)), 120, what)
+    """The place where() finds on the board as drawn, and that board. A game can end, or run on without such a
+    board for long on a busy machine; then a new game deals again, once."""
+    def look():
+        return (lambda g: (lambda at: (at, g) if at else None)(where(g, 4)))(away(page, sprites))
+    try:
+        return wait_for(look, 90, what)
+    except AssertionError:
+        print('     [%s] no %s in 90 s: a new game' % (page.engine, what))
+        page.key('s')
+        return wait_for(look, 120, what)
 
 
 def after_gesture(page, sprites, cells, before, want, what):
