@@ -153,11 +153,15 @@ bool compositor_gone() {
     return poll(&connection, 1, 0) == 1 && (connection.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
-void end_if_the_compositor_is_gone() {
-    if (!compositor_gone()) return;
-    // SDL 3 says so itself; SDL 2 turns the loss into a quit and says nothing.
-    if (dlopen("libSDL3.so.0", RTLD_LAZY | RTLD_NOLOAD) == nullptr) std::fputs(LOST_COMPOSITOR, stderr);
+void end_for_a_lost_compositor(bool reported_by_sdl) {
+    // SDL 3 says so itself when it notices; SDL 2 turns the loss into a quit and says nothing.
+    if (!reported_by_sdl || dlopen("libSDL3.so.0", RTLD_LAZY | RTLD_NOLOAD) == nullptr)
+        std::fputs(LOST_COMPOSITOR, stderr);
     display_lost();
     end_process(1);
+}
+
+void end_if_the_compositor_is_gone() {
+    if (compositor_gone()) end_for_a_lost_compositor(true);
 }
 

@@ -31,3 +31,8 @@ void end_if_the_compositor_is_gone();
 // shown on the dead connection any more.
 bool compositor_gone();
 
+// Ends the process with status 1 and one line on standard error for a lost
+// compositor: SDL's own where it has reported the loss (a quit it queued),
+// else the game's.
+void end_for_a_lost_compositor(bool reported_by_sdl);
+

@@ -26,10 +26,13 @@ void handle_event(Game* game, const SDL_Event* event) {
         case OUTCOME_TICK:
             game_apply(game, &action);
             // A tick can come before the quit that a lost compositor brings, and Mesa cannot show a frame on a
-            // connection that is gone: it crashes there (over SDL 3, on llvmpipe). Such a tick draws nothing;
-            // the quit that follows ends the game, with SDL 3's line or the game's (or the game's own thread,
-            // where SDL never notices), so that one line says why.
-            if (compositor_gone()) break;
+            // connection that is gone: it crashes there (over SDL 3, on llvmpipe). The loss ends the game
+            // first, in one line: SDL 3's if it has noticed (its quit is queued behind this tick), else the
+            // game's. Only this thread pumps SDL's events, so the queue cannot change meanwhile.
+            if (compositor_gone()) {
+                SDL_Event quit;
+                end_for_a_lost_compositor(SDL_PeepEvents(&quit, 1, SDL_PEEKEVENT, SDL_QUITMASK) > 0);
+            }
             render_frame(game);
             break;
         case OUTCOME_QUIT:

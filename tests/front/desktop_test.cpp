@@ -204,24 +204,21 @@ TEST(Desktop, OnACompositorAQuitRunsNoLibrarysTeardown) {
     EXPECT_EXIT(quit(), testing::ExitedWithCode(0), "^printed\n$");
 }
 
-// A tick that comes after the compositor has gone, before SDL's quit, draws nothing (Mesa crashes showing a
-// frame on the dead connection) and leaves the end to that quit, or else to the game's own thread: one line.
-TEST(Desktop, ATickAfterTheCompositorHasGoneDrawsNothing) {
+// A tick that comes after the compositor has gone, before SDL's quit, ends the game before it draws (Mesa
+// crashes showing a frame on the dead connection), in the game's words where SDL has not yet noticed.
+TEST(Desktop, ATickAfterTheCompositorHasGoneEndsTheGameUndrawn) {
     const auto tick_after_the_loss = [] {
         setup_screen();
         Compositor c = start_compositor("wayland-velto");
         watch_for_a_lost_compositor();
         stop(c);
-        const Uint32 mark = SDL_MapRGB(screen->format, 1, 2, 3);
-        SDL_FillRect(screen, nullptr, mark);
         SDL_Event event{};
         event.user.type = SDL_USEREVENT;
         handle_event(blank_game(STATE_RUNNING), &event);
-        std::fputs(static_cast<const Uint32*>(screen->pixels)[0] == mark ? "undrawn\n" : "drawn\n", stderr);
+        std::fputs("drawn\n", stderr);
         for (;;) pause();
     };
-    EXPECT_EXIT(tick_after_the_loss(), testing::ExitedWithCode(1),
-                "^undrawn\nWayland display connection closed by the compositor\n$");
+    EXPECT_EXIT(tick_after_the_loss(), testing::ExitedWithCode(1), "^Wayland display connection closed by the compositor\n$");
 }
 
 }  // namespace
